@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+#include <stop_token>
+
+namespace tarnwick {
+
+// A flat map of texts: the request of an engine action, or a process environment.
+using TextMap = QMap<QString, QString>;
+
+// The failure of one engine call.
+class BridgeError final : public std::exception {
+public:
+    enum class Kind {
+        incompatible,
+        failed,
+        backend,
+        missing,
+        configuration,
+        timeout,
+        oversized,
+        invalidResponse,
+        cancelled
+    };
+
+    static BridgeError incompatible(const QString& text) { return {Kind::incompatible, text}; }
+    static BridgeError failed(const QString& text) { return {Kind::failed, text}; }
+    static BridgeError backend(const QString& code) { return {Kind::backend, code}; }
+    static BridgeError missing(const QString& path) { return {Kind::missing, path}; }
+    static BridgeError configuration() { return {Kind::configuration, {}}; }
+    static BridgeError timeout() { return {Kind::timeout, {}}; }
+    static BridgeError oversized() { return {Kind::oversized, {}}; }
+    static BridgeError invalidResponse() { return {Kind::invalidResponse, {}}; }
+    static BridgeError cancelled() { return {Kind::cancelled, {}}; }
+
+    Kind kind() const { return kind_; }
+    const QString& payload() const { return payload_; }
+    QString code() const;
+    std::optional<QString> detail() const;
+    const char* what() const noexcept override;
+
+    bool operator==(const BridgeError& other) const {
+        return kind_ == other.kind_ && payload_ == other.payload_;
+    }
+
+private:
+    BridgeError(Kind kind, QString payload);
+
+    Kind kind_;
+    QString payload_;
+    QByteArray what_;
+};
+
+// One engine program and its workspace; `call` runs one engine action.
+struct Backend {
+    QString executable;
+    QString workspace;
+
+    static const QString protocolName;
+    static const QStringList actions;
+
+    // Runs `<executable> full assistant <action>` on a worker thread and resumes on the
+    // caller's thread with the reply bytes, or throws BridgeError. A stop request on `stop`
+    // is the caller's cancellation.
+    QCoro::Task<QByteArray> call(QString action, TextMap input, double timeout,
+                                 std::stop_token stop = {}) const;
+
+    static TextMap environment(const QString& action, const TextMap& inherited);
+    static bool looksIncompatible(const QString& line);
+
+    bool operator==(const Backend&) const = default;
+};
+
+} // namespace tarnwick
