@@ -6,6 +6,7 @@ import os
 import sys
 
 from . import scenario
+from .state import Failure
 
 # action -> module of this package whose handle(action, request, home) answers it
 HANDLERS = {
@@ -46,6 +47,10 @@ def main(argv):
         return fail("error: unknown step: %s %s" % (group, action))
     request = json.loads(sys.stdin.read() or "{}")
     handler = importlib.import_module("." + module, __package__)
-    reply = handler.handle(action, request, home)
+    try:
+        reply = handler.handle(action, request, home)
+    except Failure as failure:
+        sys.stdout.write(json.dumps({"error": str(failure)}))
+        return 1
     sys.stdout.write(json.dumps(reply, separators=(",", ":")))
     return 0
