@@ -1,0 +1,57 @@
+#include "TarnwickPlatform/Bundle.h"
+
+#include "TarnwickPlatform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarnwick {
+
+Bundle::Bundle(QString executablePath, QString path, bool isBundle)
+    : executablePath_(std::move(executablePath)), path_(std::move(path)), isBundle_(isBundle) {}
+
+Bundle Bundle::main() {
+    static const Bundle running = at(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    return running;
+}
+
+Bundle Bundle::at(const QString& executablePath) {
+    const QFileInfo executable(QDir::cleanPath(QFileInfo(executablePath).absoluteFilePath()));
+    const QString binDirectory = executable.absolutePath();
+    const QFileInfo bin(binDirectory);
+    const QFileInfo contents(bin.absolutePath());
+    const QFileInfo bundle(contents.absolutePath());
+    const bool inBundle = bin.fileName() == QStringLiteral("bin") &&
+                          contents.fileName() == QStringLiteral("Contents") &&
+                          bundle.fileName().endsWith(QStringLiteral(".app"));
+    return Bundle(executable.absoluteFilePath(),
+                  inBundle ? bundle.absoluteFilePath() : binDirectory, inBundle);
+}
+
+QString Bundle::executableDirectory() const {
+    return QFileInfo(executablePath_).absolutePath();
+}
+
+std::optional<QString> Bundle::resourceDirectory() const {
+    if (!isBundle_)
+        return std::nullopt;
+    return path_ + QStringLiteral("/Contents/Resources");
+}
+
+std::optional<QString> Bundle::infoString(const QString& key) const {
+    if (!isBundle_)
+        return std::nullopt;
+    QFile file(path_ + QStringLiteral("/Contents/Info.plist"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto info = PropertyList::parse(file.readAll());
+    if (!info || info->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant value = info->toMap().value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace tarnwick
