@@ -1,0 +1,87 @@
+#include "TarnwickCore/SecretText.h"
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+// Every scalar of both classes lies in the Basic Multilingual Plane, so one QChar is one
+// scalar here.
+bool isSpaceOrTab(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWhiteSpaceOrLineBreak(QChar c) {
+    return isSpaceOrTab(c) || isLineBreak(c);
+}
+
+template <typename Predicate> QString trimmed(const QString& text, Predicate inClass) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && inClass(text.at(begin)))
+        ++begin;
+    while (end > begin && inClass(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The user-perceived characters of a text, each as its own text.
+QStringList characters(const QString& text) {
+    QStringList result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        result.append(text.sliced(start, finder.position() - start));
+        start = finder.position();
+    }
+    return result;
+}
+
+// A character is a line break when its first scalar is one.
+bool hasLineBreak(const QStringList& characters) {
+    return std::any_of(characters.cbegin(), characters.cend(),
+                       [](const QString& character) { return isLineBreak(character.front()); });
+}
+
+} // namespace
+
+std::optional<SecretValue::Problem> SecretValue::problem(const QString& value) {
+    const QString withoutSpaces = trimmed(value, isSpaceOrTab);
+    if (withoutSpaces.isEmpty())
+        return Problem::empty;
+    const QString inner = trimmed(withoutSpaces, isLineBreak);
+    if (hasLineBreak(characters(inner)))
+        return Problem::lineBreak;
+    return std::nullopt;
+}
+
+std::optional<QString> Phrase::normalized(const QString& phrase) {
+    const QString result = trimmed(phrase, isWhiteSpaceOrLineBreak);
+    const QStringList parts = characters(result);
+    if (parts.size() < minimum || parts.size() > maximum)
+        return std::nullopt;
+    if (hasLineBreak(parts))
+        return std::nullopt;
+    return result;
+}
+
+} // namespace tarnwick
