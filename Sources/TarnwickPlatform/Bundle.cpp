@@ -29,6 +29,18 @@ Bundle Bundle::at(const QString& executablePath) {
                   inBundle ? bundle.absoluteFilePath() : binDirectory, inBundle);
 }
 
+std::optional<Bundle> Bundle::folder(const QString& path) {
+    const QString bundlePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!bundlePath.endsWith(QStringLiteral(".app")) || !QFileInfo(bundlePath).isDir())
+        return std::nullopt;
+    const auto name =
+        Bundle(QString(), bundlePath, true).infoString(QStringLiteral("CFBundleExecutable"));
+    if (!name || name->isEmpty() || name->contains(QLatin1Char('/')) ||
+        *name == QStringLiteral(".") || *name == QStringLiteral(".."))
+        return std::nullopt;
+    return Bundle(bundlePath + QStringLiteral("/Contents/bin/") + *name, bundlePath, true);
+}
+
 QString Bundle::executableDirectory() const {
     return QFileInfo(executablePath_).absolutePath();
 }

@@ -14,6 +14,10 @@ public:
     // run, so it stays right even after an update replaces the files on disk.
     static Bundle main();
     static Bundle at(const QString& executablePath);
+    // The bundle folder at `path` (ending in ".app") with the executable that its Info.plist
+    // names under CFBundleExecutable in Contents/bin/; nothing when the path is no bundle or
+    // the name is missing or would lead out of Contents/bin/.
+    static std::optional<Bundle> folder(const QString& path);
 
     // The bundle folder, or the executable's folder outside a bundle.
     const QString& path() const { return path_; }
