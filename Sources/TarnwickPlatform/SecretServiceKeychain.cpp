@@ -1,0 +1,150 @@
+// glib's headers come before Qt's, whose keyword macros would otherwise break them.
+#include <libsecret/secret.h>
+
+#include "TarnwickPlatform/SecretServiceKeychain.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct ValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+struct HashTableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ItemListFree {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+
+using Service = std::unique_ptr<SecretService, GObjectUnref>;
+using Error = std::unique_ptr<GError, ErrorFree>;
+using Value = std::unique_ptr<SecretValue, ValueUnref>;
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+using Items = std::unique_ptr<GList, ItemListFree>;
+
+const SecretSchema* schema() {
+    static const SecretSchema passwordSchema = [] {
+        SecretSchema result{};
+        result.name = "org.tarnwick.GenericPassword";
+        result.flags = SECRET_SCHEMA_NONE;
+        result.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        result.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return result;
+    }();
+    return &passwordSchema;
+}
+
+std::int32_t statusOf(const Error& error) {
+    const bool unreachable =
+        error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+                                          error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                                          error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND);
+    return unreachable ? KeychainStatus::notAvailable : KeychainStatus::failure;
+}
+
+// The session's Secret Service; any failure to reach it means there is none to use.
+Service openService() {
+    GError* error = nullptr;
+    Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    g_clear_error(&error);
+    return service;
+}
+
+Attributes attributesOf(const QVariantMap& query) {
+    const QByteArray service = query.value(KeychainKey::service).toString().toUtf8();
+    const QByteArray account = query.value(KeychainKey::account).toString().toUtf8();
+    return Attributes(secret_attributes_build(schema(), "service", service.constData(), "account",
+                                              account.constData(), nullptr));
+}
+
+Value valueOf(const QVariantMap& map) {
+    const QByteArray data = map.value(KeychainKey::valueData).toByteArray();
+    return Value(secret_value_new(data.constData(), data.size(), "text/plain"));
+}
+
+struct Search {
+    std::int32_t status;
+    Items items;
+};
+
+Search search(SecretService* service, const QVariantMap& query, SecretSearchFlags flags) {
+    GError* rawError = nullptr;
+    Items items(secret_service_search_sync(service, schema(), attributesOf(query).get(), flags,
+                                           nullptr, &rawError));
+    const Error error(rawError);
+    if (error)
+        return {statusOf(error), nullptr};
+    if (!items)
+        return {KeychainStatus::itemNotFound, nullptr};
+    return {KeychainStatus::success, std::move(items)};
+}
+
+} // namespace
+
+Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
+    const Service service = openService();
+    if (!service)
+        return {KeychainStatus::notAvailable, std::nullopt};
+    const auto flags =
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    const Search found = search(service.get(), query, flags);
+    if (found.status != KeychainStatus::success || !query.value(KeychainKey::returnData).toBool())
+        return {found.status, std::nullopt};
+    const Value value(secret_item_get_secret(SECRET_ITEM(found.items->data)));
+    if (!value)
+        return {KeychainStatus::success, std::nullopt};
+    gsize size = 0;
+    const gchar* bytes = secret_value_get(value.get(), &size);
+    return {KeychainStatus::success, QByteArray(bytes, static_cast<qsizetype>(size))};
+}
+
+std::int32_t SecretServiceKeychain::update(const QVariantMap& query, const QVariantMap& changes) {
+    const Service service = openService();
+    if (!service)
+        return KeychainStatus::notAvailable;
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+    const Search found = search(service.get(), query, flags);
+    if (found.status != KeychainStatus::success)
+        return found.status;
+    const Value value = valueOf(changes);
+    for (GList* item = found.items.get(); item; item = item->next) {
+        GError* rawError = nullptr;
+        secret_item_set_secret_sync(SECRET_ITEM(item->data), value.get(), nullptr, &rawError);
+        if (const Error error(rawError); error)
+            return statusOf(error);
+    }
+    return KeychainStatus::success;
+}
+
+std::int32_t SecretServiceKeychain::add(const QVariantMap& attributes) {
+    const Service service = openService();
+    if (!service)
+        return KeychainStatus::notAvailable;
+    GError* rawError = nullptr;
+    const std::unique_ptr<SecretCollection, GObjectUnref> collection(
+        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, nullptr, &rawError));
+    if (const Error error(rawError); error)
+        return statusOf(error);
+    if (!collection)
+        return KeychainStatus::notAvailable;
+    const QByteArray label = attributes.value(KeychainKey::service).toString().toUtf8();
+    // Replacing an item with the same attributes keeps the item one, never two.
+    const std::unique_ptr<SecretItem, GObjectUnref> item(secret_item_create_sync(
+        collection.get(), schema(), attributesOf(attributes).get(), label.constData(),
+        valueOf(attributes).get(), SECRET_ITEM_CREATE_REPLACE, nullptr, &rawError));
+    if (const Error error(rawError); error)
+        return statusOf(error);
+    return item ? KeychainStatus::success : KeychainStatus::failure;
+}
+
+} // namespace tarnwick

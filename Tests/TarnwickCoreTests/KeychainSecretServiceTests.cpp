@@ -1,0 +1,92 @@
+#include "TarnwickCore/KeychainPhraseStore.h"
+#include "TarnwickPlatform/SecretServiceKeychain.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using tarnwick::KeychainPhraseStore;
+using tarnwick::PhraseStoreError;
+using tarnwick::SecretServiceKeychain;
+namespace KeychainKey = tarnwick::KeychainKey;
+
+namespace {
+
+// These tests need the private session bus and unlocked keyring of scripts/in-test-session.
+bool inTestSession() {
+    return qEnvironmentVariableIsSet("TARNWICK_TEST_KEYRING");
+}
+
+// How many items the Secret Service holds for the phrase, asked over D-Bus by another program.
+int storedItems() {
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                 QStringLiteral("org.freedesktop.secrets"), QStringLiteral("--object-path"),
+                 QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("--method"),
+                 QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
+                 QStringLiteral("{'service': '%1', 'account': 'phrase'}")
+                     .arg(KeychainPhraseStore::service)});
+    if (!gdbus.waitForFinished() || gdbus.exitCode() != 0)
+        return -1;
+    return int(QString::fromUtf8(gdbus.readAllStandardOutput())
+                   .count(QRegularExpression(QStringLiteral("/org/freedesktop/secrets/"))));
+}
+
+} // namespace
+
+// One scenario in one process: the item is shared by every step.
+TEST(KeychainSecretService, ReadWriteUpdate) {
+    if (!inTestSession())
+        GTEST_SKIP() << "run through scripts/in-test-session";
+    KeychainPhraseStore store;
+    EXPECT_EQ(store.read(), std::nullopt);
+
+    store.write(QStringLiteral("blue sky \U0001F30A"));
+    EXPECT_EQ(store.read(), QStringLiteral("blue sky \U0001F30A"));
+    EXPECT_EQ(storedItems(), 1);
+
+    store.write(QStringLiteral("green field"));
+    EXPECT_EQ(store.read(), QStringLiteral("green field"));
+    EXPECT_EQ(storedItems(), 1);
+
+    SecretServiceKeychain keychain;
+    EXPECT_EQ(keychain.update(KeychainPhraseStore::query(),
+                              {{KeychainKey::valueData, QByteArray("\xc3\x28 bad")}}),
+              0);
+    EXPECT_EQ(store.read(), std::nullopt);
+    store.write(QStringLiteral("after bad bytes"));
+    EXPECT_EQ(store.read(), QStringLiteral("after bad bytes"));
+    EXPECT_EQ(storedItems(), 1);
+}
+
+TEST(KeychainSecretService, NoSessionBusIsUnavailable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    // The child re-runs this test alone, so no connection to a bus was made before.
+    EXPECT_EXIT(
+        {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            qunsetenv("DISPLAY");
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+            KeychainPhraseStore store;
+            int outcome = 1;
+            try {
+                store.read();
+            } catch (const PhraseStoreError& error) {
+                outcome = error == PhraseStoreError::unavailable() ? 0 : 2;
+            }
+            try {
+                store.write(QStringLiteral("blue sky"));
+                outcome += 10;
+            } catch (const PhraseStoreError& error) {
+                outcome += error == PhraseStoreError::unavailable() ? 0 : 20;
+            }
+            std::exit(outcome);
+        },
+        testing::ExitedWithCode(0), "");
+}
