@@ -57,9 +57,9 @@ LoginItemPolicy::Decision LoginItemPolicy::decide(std::optional<bool> stored,
 const QString AppPermissions::loginItemCode = QStringLiteral("login-item-not-allowed");
 const QString AppPermissions::loginItemTitle =
     QStringLiteral("Project Tarnwick cannot open at login");
-const QString AppPermissions::loginItemDetail =
-    QString::fromUtf8("Allow it in your desktop's startup applications, or turn off \u201cOpen at "
-                      "login\u201d in Project Tarnwick Settings.");
+const QString AppPermissions::loginItemDetail = QString::fromUtf8(
+    "Allow it in your desktop\u2019s startup applications settings, or turn off \u201cOpen at "
+    "login\u201d in Project Tarnwick Settings.");
 
 QList<MissingPermission> AppPermissions::missing(bool wanted, LoginItemStatus status,
                                                  bool registerFailed) {
