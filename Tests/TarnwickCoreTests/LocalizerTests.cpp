@@ -184,5 +184,7 @@ TEST(CatalogBundle, TheBuildPlacesEveryCatalogBesideThePrograms) {
     }
     if (QFileInfo::exists(source + QStringLiteral("/ru.lproj/Localizable.strings"))) {
         EXPECT_EQ(Localization::resourceDirectory(Bundle::main()), placed);
+        for (const char* language : {"/ru.lproj", "/en.lproj"})
+            EXPECT_NO_THROW(Catalog::load(placed + QString::fromUtf8(language))) << language;
     }
 }
