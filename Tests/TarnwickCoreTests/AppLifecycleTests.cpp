@@ -1,4 +1,8 @@
 #include "TarnwickCore/AppLifecycle.h"
+#include "TarnwickPlatform/PropertyList.h"
+
+#include <QFile>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -73,4 +77,15 @@ TEST(MissingPermission, EqualOnlyWhenEveryFieldIs) {
     EXPECT_EQ(a, (MissingPermission{text("code"), text("title"), text("detail")}));
     EXPECT_NE(a, (MissingPermission{text("code"), text("other"), text("detail")}));
     EXPECT_NE(a, (MissingPermission{text("code"), text("title"), text("other")}));
+}
+
+// The banner looks these texts up; a wording that drifts from the catalog key would show
+// English to a Russian reader.
+TEST(AppPermissions, TextsAreKeysOfTheRussianCatalog) {
+    QFile file(text(TARNWICK_SOURCE_DIR "/Sources/TarnwickCore/Resources/ru.lproj/"
+                                        "Localizable.strings"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QVariantMap catalog = tarnwick::PropertyList::parse(file.readAll()).value().toMap();
+    EXPECT_TRUE(catalog.contains(AppPermissions::loginItemTitle));
+    EXPECT_TRUE(catalog.contains(AppPermissions::loginItemDetail));
 }
