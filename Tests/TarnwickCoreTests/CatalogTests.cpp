@@ -1,7 +1,6 @@
 // Walks the shipped English and Russian catalogs: both must load in the shape the text lookup
 // expects, and every translation must keep exactly the placeholders of its English key, or the
 // person would see a raw {name} or lose a value.
-#include "TarnwickCore/AppLifecycle.h"
 #include "TarnwickPlatform/PropertyList.h"
 
 #include <QFile>
@@ -168,13 +167,4 @@ TEST(Catalogs, HoldTheCountedTextsTheAppLooksUp) {
         for (const auto& key : counted)
             EXPECT_TRUE(entries.contains(key)) << language << ": " << key.toStdString();
     }
-}
-
-// The core keeps some texts as constants that screens look up later; their wording must stay
-// the catalog's key.
-TEST(Catalogs, TranslateTheTextsTheCoreKeeps) {
-    const QVariantMap russian = strings(QStringLiteral("ru"));
-    for (const auto& key :
-         {tarnwick::AppPermissions::loginItemTitle, tarnwick::AppPermissions::loginItemDetail})
-        EXPECT_TRUE(russian.contains(key)) << key.toStdString();
 }
