@@ -1,0 +1,161 @@
+#include "TarnwickPlatform/CodeSignature.h"
+
+#include "TarnwickPlatform/CodeManifest.h"
+#include "TarnwickPlatform/OpenSslHandles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tarnwick::CodeSignature {
+
+namespace {
+
+// A file of the seal folder, read only when it is a plain file of its own.
+std::optional<QByteArray> sealFile(const QString& bundle, const QString& name) {
+    const QString path =
+        QDir(bundle).filePath(QStringLiteral("Contents/%1/%2").arg(CodeManifest::sealFolder, name));
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Nothing when there are no anchors: then nothing is trusted.
+openssl::Store storeOf(const QByteArray& anchorsPem) {
+    const openssl::Certificates anchors = openssl::certificatesOf(anchorsPem);
+    if (sk_X509_num(anchors.get()) == 0)
+        return nullptr;
+    openssl::Store store(X509_STORE_new());
+    for (int i = 0; i < sk_X509_num(anchors.get()); ++i)
+        X509_STORE_add_cert(store.get(), sk_X509_value(anchors.get(), i));
+    // Code signing certificates are not for mail, whatever the CMS default says.
+    X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY);
+    return store;
+}
+
+// Checks the signature over the manifest, then the chain to a trusted root; gives the
+// signer's certificate.
+std::int32_t verify(CMS_ContentInfo* cms, const QByteArray& manifest, const QByteArray& anchors,
+                    openssl::Certificate& signer) {
+    const openssl::Bio content = openssl::memory(manifest);
+    if (CMS_verify(cms, nullptr, nullptr, content.get(), nullptr,
+                   CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+        return Status::signatureInvalid;
+    const openssl::Store store = storeOf(anchors);
+    const openssl::Bio again = openssl::memory(manifest);
+    if (!store || CMS_verify(cms, nullptr, store.get(), again.get(), nullptr, CMS_BINARY) != 1)
+        return Status::untrusted;
+    STACK_OF(X509)* signers = CMS_get0_signers(cms);
+    const bool oneSigner = sk_X509_num(signers) == 1;
+    if (oneSigner) {
+        X509* leaf = sk_X509_value(signers, 0);
+        X509_up_ref(leaf);
+        signer.reset(leaf);
+    }
+    sk_X509_free(signers);
+    return oneSigner ? Status::valid : Status::signatureInvalid;
+}
+
+std::optional<QString> organizationalUnit(X509* certificate) {
+    X509_NAME* subject = X509_get_subject_name(certificate);
+    const int index = X509_NAME_get_index_by_NID(subject, NID_organizationalUnitName, -1);
+    if (index < 0)
+        return std::nullopt;
+    const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
+    unsigned char* text = nullptr;
+    const int size = ASN1_STRING_to_UTF8(&text, data);
+    if (size < 0)
+        return std::nullopt;
+    QString result = QString::fromUtf8(reinterpret_cast<const char*>(text), size);
+    OPENSSL_free(text);
+    return result;
+}
+
+bool hasExtension(X509* certificate, const QString& oid) {
+    const openssl::Object object(OBJ_txt2obj(oid.toLatin1().constData(), 1));
+    return object && X509_get_ext_by_OBJ(certificate, object.get(), -1) >= 0;
+}
+
+bool satisfies(const CodeManifest& sealed, X509* leaf, const Requirement& requirement) {
+    return sealed.identifier == requirement.identifier &&
+           hasExtension(leaf, requirement.markerOid) &&
+           organizationalUnit(leaf) == requirement.organizationalUnit;
+}
+
+std::int32_t compareContents(const CodeManifest& sealed, const CodeManifest& present,
+                             std::uint32_t flags) {
+    if (flags & checkNestedCode) {
+        for (auto it = sealed.files.cbegin(); it != sealed.files.cend(); ++it) {
+            if (!present.files.contains(it.key()))
+                return Status::resourceMissing;
+            if (present.files.value(it.key()) != it.value())
+                return Status::resourceModified;
+        }
+        for (auto it = sealed.symlinks.cbegin(); it != sealed.symlinks.cend(); ++it) {
+            if (!present.symlinks.contains(it.key()))
+                return Status::resourceMissing;
+            if (present.symlinks.value(it.key()) != it.value())
+                return Status::resourceModified;
+        }
+    }
+    if (flags & strictValidate) {
+        const bool unsealed =
+            !present.unsealable.isEmpty() ||
+            std::any_of(present.files.keyBegin(), present.files.keyEnd(),
+                        [&](const QString& path) { return !sealed.files.contains(path); }) ||
+            std::any_of(present.symlinks.keyBegin(), present.symlinks.keyEnd(),
+                        [&](const QString& path) { return !sealed.symlinks.contains(path); });
+        if (unsealed)
+            return Status::resourceUnsealed;
+    }
+    return Status::valid;
+}
+
+} // namespace
+
+std::optional<StaticCode> staticCode(const QString& bundle) {
+    const QFileInfo contents(QDir(bundle).filePath(QStringLiteral("Contents")));
+    if (contents.isSymLink() || !contents.isDir())
+        return std::nullopt;
+    return StaticCode{bundle};
+}
+
+std::optional<Requirement> requirement(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        R"re(^anchor apple generic and identifier "([^"]*)" and certificate leaf\[field\.)re"
+        R"re(([0-9]+(?:\.[0-9]+)+)\] exists and certificate leaf\[subject\.OU\] = "([^"]*)"$)re"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Requirement{match.captured(1), match.captured(2), match.captured(3)};
+}
+
+std::int32_t checkValidity(const StaticCode& code, const Requirement& requirement,
+                           std::uint32_t flags, const QByteArray& anchorsPem) {
+    const auto manifestBytes = sealFile(code.bundle, CodeManifest::resourcesName);
+    const auto signatureBytes = sealFile(code.bundle, CodeManifest::signatureName);
+    if (!manifestBytes || !signatureBytes)
+        return Status::notSigned;
+    const openssl::Bio signatureBio = openssl::memory(*signatureBytes);
+    const openssl::Cms cms(d2i_CMS_bio(signatureBio.get(), nullptr));
+    const auto sealed = CodeManifest::fromBytes(*manifestBytes);
+    if (!cms || !sealed)
+        return Status::signatureInvalid;
+    openssl::Certificate leaf;
+    if (const auto status = verify(cms.get(), *manifestBytes, anchorsPem, leaf);
+        status != Status::valid)
+        return status;
+    if (!satisfies(*sealed, leaf.get(), requirement))
+        return Status::requirementFailed;
+    const auto present = CodeManifest::scan(code.bundle, sealed->identifier);
+    if (!present)
+        return Status::resourceMissing;
+    return compareContents(*sealed, *present, flags);
+}
+
+} // namespace tarnwick::CodeSignature
