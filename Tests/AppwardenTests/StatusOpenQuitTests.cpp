@@ -37,15 +37,16 @@ protected:
 
     ToolRun tool(const QStringList& args) { return runTool(args, home_.environment()); }
 
-    QProcess& start(const std::string& program) {
+    QProcess& start(const std::string& program, const QStringList& args = {}) {
         auto& process = started_.emplace_back(std::make_unique<QProcess>());
         process->setProcessEnvironment(home_.environment());
-        process->start(text(program), {});
+        process->start(text(program), args);
         EXPECT_TRUE(process->waitForStarted());
         // Started once the stand-in has written its report; /bin/sleep once it runs.
         EXPECT_TRUE(eventually([&] {
-            return std::filesystem::read_symlink("/proc/" + std::to_string(process->processId()) +
-                                                 "/exe") == program;
+            std::error_code error;
+            const std::string exe = "/proc/" + std::to_string(process->processId()) + "/exe";
+            return std::filesystem::read_symlink(exe, error) == program;
         }));
         return *process;
     }
@@ -174,7 +175,7 @@ TEST_F(InstalledApp, OpenThatCannotStartTheExecutableReportsDeliveryUnknown) {
 
 TEST_F(InstalledApp, QuitSignalsOnlyAMatchingApplication) {
     QProcess& app = start(bundleExecutablePath(bundle_));
-    const QProcess& foreign = start("/usr/bin/sleep");
+    const QProcess& foreign = start("/usr/bin/sleep", {"600"});
     const std::string mismatch = line(R"({"state":"identity_mismatch"})");
     for (const std::string& pid : {pidOf(foreign), std::string("0"), std::string("-1"),
                                    "-" + pidOf(app), std::string("+"), std::string("")}) {
