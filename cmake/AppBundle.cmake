@@ -1,0 +1,29 @@
+# Assembles ProjectTarnwick.app in the build tree: Contents/Info.plist, the programs in
+# Contents/bin/ and the core's resource bundle in Contents/Resources/.
+set(app_bundle ${CMAKE_BINARY_DIR}/ProjectTarnwick.app)
+set(app_contents ${app_bundle}/Contents)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Info.plist.in ${app_contents}/Info.plist @ONLY)
+
+set(bundle_programs tarnwick-open tarnwick-json)
+if(TARGET ProjectTarnwick)
+    list(APPEND bundle_programs ProjectTarnwick)
+endif()
+
+set(program_copies)
+foreach(program IN LISTS bundle_programs)
+    list(APPEND program_copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${app_contents}/bin/)
+endforeach()
+
+get_target_property(core_resource_bundle TarnwickCoreResources TARNWICK_BUNDLE_DIR)
+get_filename_component(core_resource_name ${core_resource_bundle} NAME)
+
+add_custom_target(TarnwickAppBundle ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${app_contents}/bin
+    ${program_copies}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${app_contents}/Resources/${core_resource_name}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${core_resource_bundle}
+            ${app_contents}/Resources/${core_resource_name}
+    COMMENT "Assembling ProjectTarnwick.app"
+    VERBATIM)
+add_dependencies(TarnwickAppBundle ${bundle_programs} TarnwickCoreResources)
