@@ -1,0 +1,74 @@
+#include "VirtualDisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace tarnwick::testing {
+
+VirtualDisplay::VirtualDisplay() {
+    // The server picks a free display number and writes it to standard output once ready.
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    while (server_.waitForReadyRead(20000) && !server_.canReadLine()) {
+    }
+    if (!server_.canReadLine()) {
+        return;
+    }
+    name_ = QLatin1Char(':') + QString::fromUtf8(server_.readLine()).trimmed();
+    display_ = XOpenDisplay(name_.toUtf8().constData());
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    stop();
+}
+
+void VirtualDisplay::stop() {
+    if (display_) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    server_.kill();
+    server_.waitForFinished();
+}
+
+Window VirtualDisplay::makeWindow(pid_t pid, const char* type) {
+    const Window window =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 100, 0, 0, 0);
+    const unsigned long owner = static_cast<unsigned long>(pid);
+    XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&owner), 1);
+    if (type) {
+        const Atom kind = XInternAtom(display_, type, False);
+        XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False),
+                        XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&kind),
+                        1);
+    }
+    setMapped(window, true);
+    return window;
+}
+
+void VirtualDisplay::setMapped(Window window, bool mapped) {
+    if (mapped) {
+        XMapWindow(display_, window);
+    } else {
+        XUnmapWindow(display_, window);
+    }
+    XSync(display_, False);
+}
+
+void VirtualDisplay::setClientList(const std::vector<Window>& windows) {
+    XChangeProperty(display_, DefaultRootWindow(display_),
+                    XInternAtom(display_, "_NET_CLIENT_LIST", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(windows.data()),
+                    static_cast<int>(windows.size()));
+    XSync(display_, False);
+}
+
+void VirtualDisplay::setActive(Window window) {
+    XChangeProperty(display_, DefaultRootWindow(display_),
+                    XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+    XSync(display_, False);
+}
+
+} // namespace tarnwick::testing
