@@ -49,9 +49,4 @@ const char* BridgeError::what() const noexcept {
     return what_.constData();
 }
 
-QCoro::Task<QByteArray> Backend::call(QString, TextMap, double, std::stop_token) const {
-    throw BridgeError::failed(QStringLiteral("the engine bridge is not built yet"));
-    co_return {};
-}
-
 } // namespace tarnwick

@@ -13,6 +13,8 @@
 
 namespace tarnwick {
 
+class Child;
+
 // A flat map of texts: the request of an engine action, or a process environment.
 using TextMap = QMap<QString, QString>;
 
@@ -77,6 +79,12 @@ struct Backend {
     static bool looksIncompatible(const QString& line);
 
     bool operator==(const Backend&) const = default;
+
+private:
+    // The body of `call`, on the worker thread: validates, runs the engine and classifies
+    // what it gave back.
+    QByteArray run(const QString& action, const TextMap& input, double timeout, Child& child) const;
+    void validate(const QString& action) const;
 };
 
 } // namespace tarnwick

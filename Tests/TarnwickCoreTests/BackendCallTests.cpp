@@ -1,0 +1,222 @@
+#include "EngineFixture.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <signal.h>
+
+using tarnwick::Backend;
+using tarnwick::BridgeError;
+using tarnwick::TextMap;
+using tarnwick::test::CallOutcome;
+
+namespace {
+
+class BackendCall : public tarnwick::test::EngineFixture {
+protected:
+    QString engine(const QByteArray& body) const { return script(QStringLiteral("engine"), body); }
+
+    // The test double, answering from `scenario` (JSON) in the workspace.
+    Backend testDouble(const QByteArray& scenario) const {
+        write(path(QStringLiteral("scenario.json")), scenario);
+        return backend(QStringLiteral(TARNWICK_TEST_ENGINE));
+    }
+
+    QByteArray read(const QString& name) const {
+        QFile in(path(name));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // Whether the process `pid` has ended (gone, or a zombie nobody reaped yet); waits a few
+    // seconds at most for a signal to take effect.
+    static bool ended(const QByteArray& pid) {
+        for (QDeadlineTimer limit(10000); !limit.hasExpired(); QThread::msleep(5)) {
+            QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid.trimmed()) +
+                       QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray fields = stat.readAll();
+            if (fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z")
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
+    const QString engine = this->engine("touch ran; echo '{}'");
+    const QString plain = path(QStringLiteral("plain"));
+    write(plain, "#!/bin/sh\necho '{}'\n");
+    const QString missing = path(QStringLiteral("missing"));
+    struct Case {
+        const char* name;
+        Backend backend;
+        const char* action;
+        BridgeError expected;
+    };
+    const Case cases[] = {
+        {"relative engine",
+         {QStringLiteral("engine"), dir.path()},
+         "ask",
+         BridgeError::configuration()},
+        {"relative workspace", {engine, QStringLiteral("ws")}, "ask", BridgeError::configuration()},
+        {"unknown action", {engine, dir.path()}, "maintain", BridgeError::configuration()},
+        {"no file", {missing, dir.path()}, "ask", BridgeError::missing(missing)},
+        {"not executable", {plain, dir.path()}, "ask", BridgeError::configuration()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallOutcome outcome = await(c.backend, QString::fromUtf8(c.action));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(*outcome.error, c.expected);
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ran"))));
+    EXPECT_EQ(BridgeError::missing(missing).detail(), missing);
+}
+
+TEST_F(BackendCall, RunsEveryAdmittedAction) {
+    const Backend backend = this->backend(
+        engine(R"x(printf '{"args":"%s %s %s","request":%s}' "$1" "$2" "$3" "$(cat)")x"));
+    for (const QString& action : Backend::actions) {
+        if (action == QStringLiteral("status"))
+            continue;
+        const CallOutcome outcome =
+            await(backend, action, {{QStringLiteral("question"), QStringLiteral("why \"x\"?")}});
+        ASSERT_TRUE(outcome.reply) << action.toStdString();
+        EXPECT_EQ(*outcome.reply, QByteArray(R"({"args":"full assistant )") + action.toUtf8() +
+                                      R"(","request":{"question":"why \"x\"?"}})");
+    }
+}
+
+TEST_F(BackendCall, ClassifiesTheTestDoublesReplies) {
+    struct Case {
+        const char* name;
+        const char* action;
+        QByteArray scenario;
+        std::optional<QByteArray> reply;
+        std::optional<BridgeError> error;
+    };
+    const Case cases[] = {
+        {"status",
+         "status",
+         R"({"status":{"stdout":"{\"protocol\":\"tarnwick-assistant/1\"}"}})",
+         QByteArray(R"({"protocol":"tarnwick-assistant/1"})"),
+         {}},
+        {"engine failure code",
+         "ask",
+         R"({"ask":{"stdout":"{\"error\":\"budget-reached\"}","exit":1}})",
+         {},
+         BridgeError::backend(QStringLiteral("budget-reached"))},
+        {"engine that does not know the action",
+         "serve",
+         R"({"serve":{"stderr":"error: argument: invalid choice: 'serve'\n","exit":2}})",
+         {},
+         BridgeError::incompatible(QStringLiteral("error: argument: invalid choice: 'serve'"))},
+        {"invalid UTF-8 on standard error",
+         "ask",
+         R"({"ask":{"stderr_b64":"/3RyYWNlCg==","exit":2}})",
+         {},
+         BridgeError::failed(QStringLiteral("\uFFFDtrace"))},
+        {"oversized",
+         "get",
+         R"({"get":{"stdout":"{}","stdout_size":8388607}})",
+         {},
+         BridgeError::oversized()},
+        {"killed", "job", R"({"job":{"exit":"signal"}})", {}, BridgeError::failed({})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallOutcome outcome = await(testDouble(c.scenario), QString::fromUtf8(c.action));
+        EXPECT_EQ(outcome.reply, c.reply);
+        EXPECT_EQ(outcome.error, c.error);
+    }
+}
+
+TEST_F(BackendCall, WorkspaceReplacesTheInheritedOne) {
+    qputenv("TARNWICK_HOME", "/elsewhere");
+    const CallOutcome outcome =
+        await(backend(engine(R"(printf '{"home":"%s"}' "$TARNWICK_HOME")")), QStringLiteral("get"));
+    qunsetenv("TARNWICK_HOME");
+    ASSERT_TRUE(outcome.reply);
+    EXPECT_EQ(*outcome.reply, QByteArray(R"({"home":")") + dir.path().toUtf8() + "\"}");
+}
+
+TEST_F(BackendCall, SecretActionGetsOnlyItsOwnEnvironment) {
+    qputenv("TARNWICK_PROBE", "1");
+    qputenv("TARNWICK_HOME", "/elsewhere");
+    qputenv("LANG", "ru_RU.UTF-8");
+    qunsetenv("TMPDIR");
+    const Backend backend =
+        this->backend(engine("tr '\\0' '\\n' < /proc/$$/environ > env; echo '{}'"));
+    ASSERT_TRUE(await(backend, QStringLiteral("secret")).reply);
+    const QByteArray secretEnv = read(QStringLiteral("env"));
+    ASSERT_TRUE(await(backend, QStringLiteral("status")).error);
+    const QByteArray statusEnv = read(QStringLiteral("env"));
+    qunsetenv("TARNWICK_PROBE");
+    qunsetenv("TARNWICK_HOME");
+
+    QByteArrayList expected = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "PYTHONNOUSERSITE=1",
+                               "PYTHONDONTWRITEBYTECODE=1", "LANG=ru_RU.UTF-8",
+                               "TARNWICK_HOME=" + dir.path().toUtf8()};
+    for (const char* copied : {"HOME", "USER", "LOGNAME"}) {
+        if (qEnvironmentVariableIsSet(copied))
+            expected.append(QByteArray(copied) + '=' + qgetenv(copied));
+    }
+    QByteArrayList found = secretEnv.split('\n');
+    found.removeAll({});
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(statusEnv.contains("\nTARNWICK_PROBE=1\n"));
+}
+
+TEST_F(BackendCall, DoesNotBlockTheCallersThread) {
+    // The engine answers only once a timer on this thread has fired during the call.
+    const Backend backend =
+        this->backend(engine("while [ ! -e go ]; do sleep 0.01; done; echo '{}'"));
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [this] { write(path(QStringLiteral("go")), {}); });
+    timer.start(50);
+    const CallOutcome outcome = await(backend, QStringLiteral("ask"), {}, 20);
+    EXPECT_EQ(outcome.reply, QByteArray("{}\n"));
+}
+
+TEST_F(BackendCall, CancelledBeforeTheCall) {
+    std::stop_source stop;
+    stop.request_stop();
+    const CallOutcome outcome =
+        await(backend(engine("sleep 30")), QStringLiteral("ask"), {}, 20, stop.get_token());
+    EXPECT_EQ(outcome.error, BridgeError::cancelled());
+}
+
+TEST_F(BackendCall, CancellingEndsTheWholeProcessGroup) {
+    const Backend backend =
+        this->backend(engine("sleep 30 & echo $! > descendant; touch started; wait"));
+    std::stop_source stop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFile::exists(path(QStringLiteral("started"))))
+            stop.request_stop();
+    });
+    poll.start(5);
+    const CallOutcome outcome = await(backend, QStringLiteral("ask"), {}, 20, stop.get_token());
+    EXPECT_EQ(outcome.error, BridgeError::cancelled());
+    EXPECT_TRUE(ended(read(QStringLiteral("descendant"))));
+}
+
+TEST_F(BackendCall, ReportsASpawnThatFails) {
+    const QString badInterpreter = path(QStringLiteral("bad"));
+    write(badInterpreter, "#!/nonexistent/interpreter\n");
+    QFile::setPermissions(badInterpreter, QFile::ReadOwner | QFile::ExeOwner);
+    const std::pair<QString, const char*> cases[] = {
+        {dir.path(), "Permission denied"},
+        {badInterpreter, "No such file or directory"},
+    };
+    for (const auto& [program, message] : cases) {
+        const CallOutcome outcome = await(backend(program), QStringLiteral("ask"));
+        EXPECT_EQ(outcome.error, BridgeError::failed(QString::fromUtf8(message)));
+    }
+}

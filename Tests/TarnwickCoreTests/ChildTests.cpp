@@ -1,0 +1,146 @@
+#include "TarnwickCore/Child.h"
+
+#include "EngineFixture.h"
+
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <thread>
+#include <variant>
+
+using tarnwick::BridgeError;
+using tarnwick::Child;
+
+namespace {
+
+using Outcome = std::variant<Child::Result, BridgeError>;
+
+class ChildTest : public tarnwick::test::EngineFixture {
+protected:
+    Outcome run(Child& child, const QString& program, double timeout = 20,
+                const QByteArray& request = "{}") const {
+        try {
+            return child.spawn({program}, {{QStringLiteral("TMP"), dir.path()}}, request, timeout);
+        } catch (const BridgeError& error) {
+            return error;
+        }
+    }
+
+    Outcome run(const QByteArray& body, double timeout = 20,
+                const QByteArray& request = "{}") const {
+        Child child;
+        return run(child, script(QStringLiteral("engine"), body), timeout, request);
+    }
+
+    // Waits (for a few seconds at most) until the engine has made `name` in the workspace.
+    bool appears(const QString& name) const {
+        for (QDeadlineTimer limit(10000); !limit.hasExpired(); QThread::msleep(5)) {
+            if (QFile::exists(path(name)))
+                return true;
+        }
+        return false;
+    }
+};
+
+Child::Result resultOf(const Outcome& outcome) {
+    if (const auto* error = std::get_if<BridgeError>(&outcome)) {
+        ADD_FAILURE() << "error " << error->code().toStdString();
+        return {};
+    }
+    return std::get<Child::Result>(outcome);
+}
+
+} // namespace
+
+TEST_F(ChildTest, ExitStatus) {
+    const std::pair<const char*, qint32> cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"kill -KILL $$", 137},
+        {"kill -TERM $$", 143},
+    };
+    for (const auto& [body, status] : cases)
+        EXPECT_EQ(resultOf(run(body)).status, status) << body;
+}
+
+TEST_F(ChildTest, PassesRequestArgumentsAndEnvironment) {
+    Child child;
+    const QString program = script(QStringLiteral("engine"), R"(printf '%s|' "$@" "$TMP"; cat)");
+    const Child::Result result = resultOf([&]() -> Outcome {
+        try {
+            return child.spawn({program, QStringLiteral("full"), QStringLiteral("a b")},
+                               {{QStringLiteral("TMP"), QStringLiteral("/t")}}, R"({"q":"x"})", 20);
+        } catch (const BridgeError& error) {
+            return error;
+        }
+    }());
+    EXPECT_EQ(result.stdout, QByteArray(R"(full|a b|/t|{"q":"x"})"));
+}
+
+TEST_F(ChildTest, KeepsWhatTheLimitsAllow) {
+    const Child::Result small = resultOf(run("head -c 10000 /dev/zero | tr '\\0' e >&2"));
+    EXPECT_EQ(small.stderr, QByteArray(4096, 'e'));
+    EXPECT_FALSE(small.tooLarge);
+
+    const Child::Result large = resultOf(run("head -c 9437184 /dev/zero; sleep 30"));
+    EXPECT_TRUE(large.tooLarge);
+    EXPECT_EQ(large.stdout.size(), 8'388'608);
+    EXPECT_EQ(large.status, 128 + SIGTERM);
+}
+
+TEST_F(ChildTest, EndsOnTimeout) {
+    const char* cases[] = {"sleep 30", "trap '' TERM; sleep 30"};
+    for (const char* body : cases) {
+        EXPECT_EQ(std::get<BridgeError>(run(body, 0)), BridgeError::timeout()) << body;
+        EXPECT_EQ(std::get<BridgeError>(run(body, 0.2)), BridgeError::timeout()) << body;
+    }
+}
+
+TEST_F(ChildTest, EngineThatNeverReadsCannotHoldTheWrite) {
+    const QByteArray request(1 << 20, 'q');
+    EXPECT_EQ(std::get<BridgeError>(run("trap '' TERM; sleep 30", 0.3, request)),
+              BridgeError::timeout());
+}
+
+TEST_F(ChildTest, ChildLeavingItsInputUnreadRaisesNoSigpipe) {
+    const auto previous = ::signal(SIGPIPE, SIG_DFL);
+    const Child::Result result = resultOf(run("echo '{}'", 20, QByteArray(1 << 20, 'q')));
+    ::signal(SIGPIPE, previous);
+    EXPECT_EQ(result.stdout, QByteArray("{}\n"));
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ChildTest, CancelledBeforeTheStart) {
+    Child child;
+    child.cancel();
+    const QString program = script(QStringLiteral("engine"), "touch ran; sleep 30");
+    EXPECT_EQ(std::get<BridgeError>(run(child, program)), BridgeError::cancelled());
+}
+
+TEST_F(ChildTest, CancelledWhileRunningEvenWhenTermIsIgnored) {
+    const char* cases[] = {"touch started; sleep 30", "trap '' TERM; touch started; sleep 30"};
+    for (const char* body : cases) {
+        QFile::remove(path(QStringLiteral("started")));
+        Child child;
+        const QString program = script(QStringLiteral("engine"), body);
+        Outcome outcome;
+        std::thread worker([&] { outcome = run(child, program); });
+        EXPECT_TRUE(appears(QStringLiteral("started")));
+        child.cancel();
+        worker.join();
+        EXPECT_EQ(std::get<BridgeError>(outcome), BridgeError::cancelled()) << body;
+    }
+}
+
+TEST_F(ChildTest, StrayDescendantHoldingThePipesIsCutOffAtTheLimit) {
+    const QByteArray body = "setsid sleep 30 & echo $! > stray; echo '{\"ok\":1}'; echo done >&2";
+    const Child::Result result = resultOf(run(body, 0.5));
+    QFile stray(path(QStringLiteral("stray")));
+    ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
+    ::kill(stray.readAll().trimmed().toInt(), SIGKILL);
+    EXPECT_EQ(result.stdout, QByteArray("{\"ok\":1}\n"));
+    EXPECT_EQ(result.stderr, QByteArray("done\n"));
+    EXPECT_EQ(result.status, 0);
+}
