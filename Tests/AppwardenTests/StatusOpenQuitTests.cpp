@@ -3,8 +3,10 @@
 #include <QProcess>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick::testing {
@@ -135,6 +137,11 @@ TEST_F(InstalledApp, RefusalsNameTheirState) {
     makeBundle(home_.applications() + "/Upper.APP", "org.example.upper");
     makeBundle(home_.applications() + "/Nameless.app", "");
     makeBundle(home_.path() + "/Elsewhere/Demo.app", id_);
+    makeBundle(home_.applications() + "/Garbled.app", id_);
+    std::ofstream(home_.applications() + "/Garbled.app/Contents/Info.plist") << "<plist><dict>";
+    makeBundle(home_.applications() + "/Piped.app", id_);
+    std::filesystem::remove(home_.applications() + "/Piped.app/Contents/Info.plist");
+    ASSERT_EQ(mkfifo((home_.applications() + "/Piped.app/Contents/Info.plist").c_str(), 0600), 0);
     const std::string notInstalled = line(R"({"state":"not_installed"})");
     const std::string invalid = line(R"({"state":"invalid_argument"})");
     const std::vector<std::pair<QStringList, std::string>> cases = {
@@ -143,6 +150,8 @@ TEST_F(InstalledApp, RefusalsNameTheirState) {
         {{"status", text(home_.applications() + "/Upper.APP")}, notInstalled},
         {{"status", text(home_.applications() + "/Nameless.app")}, notInstalled},
         {{"status", text(home_.applications() + "/Missing.app")}, notInstalled},
+        {{"status", text(home_.applications() + "/Garbled.app")}, notInstalled},
+        {{"open", text(home_.applications() + "/Piped.app")}, notInstalled},
         {{"open", text(home_.path() + "/Elsewhere/Demo.app")}, notInstalled},
         {{"status", text(home_.path() + "/Applications/../Elsewhere/Demo.app")}, notInstalled},
         {{"status", "/Applications"}, notInstalled},

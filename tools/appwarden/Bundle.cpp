@@ -2,28 +2,32 @@
 
 #include "Paths.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <memory>
 #include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 namespace {
 
 // An Info.plist is a few kilobytes; anything far larger is not one.
-constexpr std::streamsize maximumInfoSize = 1 << 20;
+constexpr off_t maximumInfoSize = 1 << 20;
 
+// Only a regular file is read, so that a pipe or device in a bundle cannot stall the tool.
 std::optional<std::string> fileContents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::string contents(maximumInfoSize + 1, '\0');
-    file.read(contents.data(), maximumInfoSize + 1);
-    if (file.bad() || file.gcount() > maximumInfoSize) {
-        return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> contents;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maximumInfoSize) {
+        contents.emplace(static_cast<std::size_t>(status.st_size), '\0');
+        const ssize_t count = read(fd, contents->data(), contents->size());
+        contents->resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     }
-    contents.resize(static_cast<std::size_t>(file.gcount()));
+    close(fd);
     return contents;
 }
 
