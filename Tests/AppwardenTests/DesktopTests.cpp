@@ -56,8 +56,8 @@ TEST_F(DesktopApp, ReadyLineCountsMappedNormalWindowsAndActivation) {
     const Window dialog = display_.makeWindow(pid(), "_NET_WM_WINDOW_TYPE_DIALOG");
     const Window dock = display_.makeWindow(pid(), "_NET_WM_WINDOW_TYPE_DOCK");
     const Window foreign = display_.makeWindow(1);
-    const Window unlisted = display_.makeWindow(pid());
-    (void)unlisted;
+    // Mapped but absent from the client list, so it is no window of the application.
+    display_.makeWindow(pid());
     display_.setClientList({main, dialog, dock, foreign});
 
     struct Step {
