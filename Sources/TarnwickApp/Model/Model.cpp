@@ -1,0 +1,152 @@
+#include "TarnwickApp/Model/Model.h"
+
+#include "TarnwickApp/Model/ReplyObject.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace tarnwick {
+
+const QString Model::installGuide = QStringLiteral(TARNWICK_INSTALL_GUIDE);
+
+Model::Model(std::shared_ptr<Defaults> defaults, std::optional<Transport> transport,
+             PreferredLanguages preferredLanguages, std::shared_ptr<PhraseStore> phraseStore,
+             std::shared_ptr<Clock> clock, SecretEngineLookup secretEngine)
+    : preferredLanguages_(std::move(preferredLanguages)), phraseStore_(std::move(phraseStore)),
+      secretEngine_(std::move(secretEngine)), defaults_(std::move(defaults)),
+      transport_(std::move(transport)), clock_(std::move(clock)) {
+    const Installation installation = configured(*defaults_);
+    executable_ = activeExecutable_ = installation.executable;
+    workspace_ = activeWorkspace_ = installation.workspace;
+    const std::optional<QJsonValue> legacy = defaults_->value(QStringLiteral("russian"));
+    language_ = Localization::choice(defaults_->value(QStringLiteral("language")),
+                                     legacy ? std::optional(legacy->toBool()) : std::nullopt);
+}
+
+Model::~Model() {
+    stopPolling();
+}
+
+QCoro::Task<QJsonObject> Model::call(QString action, TextMap request, double timeout,
+                                     std::stop_token stop) {
+    if (transport_) {
+        // A copy, so that the transport outlives this wait whatever happens to the model.
+        const Transport transport = *transport_;
+        co_return co_await transport(action, request);
+    }
+    const Backend backend{activeExecutable_, activeWorkspace_};
+    const QByteArray bytes = co_await backend.call(action, request, timeout, stop);
+    co_return co_await replyObject(bytes);
+}
+
+QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
+    const std::optional<Backend> backend = co_await secretBackend();
+    if (!backend)
+        throw BridgeError::backend(QStringLiteral("engine-untrusted"));
+    if (transport_) {
+        const Transport transport = *transport_;
+        co_return co_await transport(QStringLiteral("secret"), request);
+    }
+    const QByteArray bytes =
+        co_await backend->call(QStringLiteral("secret"), request, secretTimeout);
+    co_return co_await replyObject(bytes);
+}
+
+QCoro::Task<std::optional<Backend>> Model::secretBackend() {
+    // Checking the bundle's signature takes time, so it runs off the main thread.
+    QFuture<std::optional<QString>> lookup = QtConcurrent::run(secretEngine_);
+    const std::optional<QString> path = co_await lookup;
+    if (!path)
+        co_return std::nullopt;
+    co_return Backend{*path, activeWorkspace_};
+}
+
+Failure Model::failureOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BridgeError& bridge) {
+        return {bridge.code(), bridge.detail()};
+    } catch (const std::exception& other) {
+        return {QStringLiteral("backend-failed"), QString::fromUtf8(other.what())};
+    } catch (...) {
+        return {QStringLiteral("backend-failed"), std::nullopt};
+    }
+}
+
+void Model::fail(std::exception_ptr error) {
+    Failure failure = failureOf(error);
+    const bool unknownProject = failure.code == QStringLiteral("unknown-project");
+    assign(failure_, std::optional(std::move(failure)), &Model::failureChanged);
+    if (unknownProject)
+        assign(scope_, QString(), &Model::scopeChanged);
+}
+
+QCoro::Task<Model::Reply> Model::attempt(QString action, TextMap request, std::stop_token stop) {
+    try {
+        QJsonObject object = co_await call(action, request, assistantTimeout, stop);
+        co_return Reply{std::move(object), nullptr};
+    } catch (...) {
+        co_return Reply{{}, std::current_exception()};
+    }
+}
+
+TextMap Model::idRequest(const QString& id) {
+    return {{QStringLiteral("id"), id}};
+}
+
+void Model::setExecutable(const QString& value) {
+    assign(executable_, value, &Model::executableChanged);
+}
+
+void Model::setWorkspace(const QString& value) {
+    assign(workspace_, value, &Model::workspaceChanged);
+}
+
+void Model::setLanguage(AppLanguage value) {
+    assign(language_, value, &Model::languageChanged);
+}
+
+void Model::setSelected(const std::optional<QString>& value) {
+    assign(selected_, value, &Model::selectedChanged);
+}
+
+void Model::setScope(const QString& value) {
+    assign(scope_, value, &Model::scopeChanged);
+}
+
+void Model::setQuestion(const QString& value) {
+    if (question_ == value)
+        return;
+    // A changed question is a new question, with a request id of its own.
+    draftRequest_.reset();
+    question_ = value;
+    emit questionChanged();
+}
+
+void Model::setDeleting(const std::optional<QString>& value) {
+    assign(deleting_, value, &Model::deletingChanged);
+}
+
+void Model::resetInstallation(const QString& executable, const QString& workspace) {
+    setQuestion({});
+    setScope({});
+    assign(projects_, QList<Conversation>(), &Model::projectsChanged);
+    assign(version_, QString(), &Model::versionChanged);
+    generation_ = QUuid::createUuid();
+    activeExecutable_ = executable;
+    activeWorkspace_ = workspace;
+    stopPolling();
+    assign(busy_, false, &Model::busyChanged);
+    assign(job_, std::nullopt, &Model::jobChanged);
+    sending_ = false;
+    assign(dashboardWorking_, false, &Model::dashboardWorkingChanged);
+    assign(dashboardFailure_, std::nullopt, &Model::dashboardFailureChanged);
+    setSelected(std::nullopt);
+    clearTurns();
+    assign(conversations_, QList<Conversation>(), &Model::conversationsChanged);
+    assign(ready_, false, &Model::readyChanged);
+    assign(connected_, false, &Model::connectedChanged);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,79 @@
+#include "TarnwickApp/Model/Model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// Points HOME at a temporary folder for the life of a test.
+class TemporaryHome : public testing::Test {
+protected:
+    TemporaryHome() : saved_(qgetenv("HOME")) { qputenv("HOME", home.path().toUtf8()); }
+    ~TemporaryHome() override { qputenv("HOME", saved_); }
+
+    void placeEngine(const QString& relative, QFileDevice::Permissions permissions) {
+        const QString path = home.path() + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        file.setPermissions(permissions);
+    }
+
+    QTemporaryDir home;
+
+private:
+    QByteArray saved_;
+};
+
+constexpr auto runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+TEST_F(TemporaryHome, DiscoversTheFirstExecutableCandidate) {
+    placeEngine(QStringLiteral("/.local/bin/project-tarnwick"), runnable);
+    const Model::Installation found = Model::configured(MemoryDefaults());
+    EXPECT_EQ(found.executable, home.path() + QStringLiteral("/.local/bin/project-tarnwick"));
+    EXPECT_EQ(found.workspace, home.path() + QStringLiteral("/.local/share/project-tarnwick-full"));
+}
+
+TEST_F(TemporaryHome, ProposesTheVirtualEnvironmentWhenNothingRuns) {
+    placeEngine(QStringLiteral("/.local/bin/project-tarnwick"),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(Model::configured(MemoryDefaults()).executable,
+              home.path() +
+                  QStringLiteral("/.local/share/project-tarnwick-venv/bin/project-tarnwick"));
+}
+
+TEST_F(TemporaryHome, StoredValuesWinUnchangedEvenWhenEmpty) {
+    placeEngine(QStringLiteral("/.local/bin/project-tarnwick"), runnable);
+    const MemoryDefaults stored(QJsonObject{{QStringLiteral("executable"), QString()},
+                                            {QStringLiteral("workspace"), QStringLiteral(" ws ")}});
+    const Model::Installation found = Model::configured(stored);
+    EXPECT_EQ(found.executable, QString());
+    EXPECT_EQ(found.workspace, QStringLiteral(" ws "));
+}
+
+TEST_F(TemporaryHome, StartsWithTheStoredLanguageOrTheLegacyFlag) {
+    struct Case {
+        QJsonObject stored;
+        AppLanguage expected;
+    };
+    const Case cases[] = {
+        {{}, AppLanguage::system},
+        {{{QStringLiteral("russian"), true}}, AppLanguage::russian},
+        {{{QStringLiteral("language"), QStringLiteral("en")}, {QStringLiteral("russian"), true}},
+         AppLanguage::english},
+    };
+    for (const Case& c : cases) {
+        const Model model(std::make_shared<MemoryDefaults>(c.stored), std::nullopt,
+                          [] { return QStringList(); });
+        EXPECT_EQ(model.language(), c.expected);
+        EXPECT_EQ(model.executable(), Model::configured(MemoryDefaults(c.stored)).executable);
+    }
+}
+
+} // namespace
+} // namespace tarnwick
