@@ -2,6 +2,8 @@
 
 #include "TarnwickApp/Model/Transcript.h"
 
+#include <QThreadPool>
+
 namespace tarnwick {
 namespace {
 
@@ -66,13 +68,13 @@ QCoro::Task<> Model::showChosenConversation() {
 
 QCoro::Task<> Model::load(QString id) {
     const QUuid generation = generation_;
-    const Reply reply = co_await attempt(QStringLiteral("get"), idRequest(id));
+    Reply reply = co_await attempt(QStringLiteral("get"), idRequest(id));
     if (reply.error) {
         if (generation_ == generation)
             fail(reply.error);
         co_return;
     }
-    Transcript transcript = co_await Transcript::parsedOffThread(reply.object);
+    Transcript transcript = co_await Transcript::parsedOffThread(std::move(reply.object));
     if (generation_ != generation || selected_ != id)
         co_return;
     publishTurns(std::move(transcript.turns));
@@ -207,8 +209,10 @@ void Model::clearTurns() {
 }
 
 void Model::publishTurns(QList<Turn> turns) {
-    // Swapped rather than compared: a transcript can be megabytes of evidence.
+    // Swapped rather than compared, and the old transcript freed on a worker thread: a
+    // transcript can be megabytes of evidence.
     turns_.swap(turns);
+    QThreadPool::globalInstance()->start([old = std::move(turns)]() mutable { old.clear(); });
     emit turnsChanged();
     ++revision_;
     emit revisionChanged();

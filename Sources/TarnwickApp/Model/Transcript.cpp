@@ -75,7 +75,9 @@ Transcript Transcript::parse(const QJsonObject& reply) {
 }
 
 QCoro::Task<Transcript> Transcript::parsedOffThread(QJsonObject reply) {
-    QFuture<Transcript> parsing = QtConcurrent::run([reply] { return parse(reply); });
+    // Moved, so that the last reference to the reply is dropped on the worker thread.
+    QFuture<Transcript> parsing =
+        QtConcurrent::run([reply = std::move(reply)] { return parse(reply); });
     co_return co_await parsing;
 }
 
