@@ -9,6 +9,7 @@
 #include "TarnwickCore/Ceremony.h"
 #include "TarnwickCore/Localization.h"
 #include "TarnwickCore/PhraseStore.h"
+#include "TarnwickCore/SecretEngine.h"
 #include "TarnwickCore/SecretPromptStage.h"
 #include "TarnwickCore/SecretRequest.h"
 #include "TarnwickPlatform/Defaults.h"
@@ -37,12 +38,6 @@ using Transport = std::function<QCoro::Task<QJsonObject>(QString action, TextMap
 // Finds the trusted engine inside the application; may be called from any thread.
 using SecretEngineLookup = std::function<std::optional<QString>()>;
 using PreferredLanguages = std::function<QStringList()>;
-
-// Temporary stand-in until the trusted-engine look-up lands: trusts nothing, so every secret
-// call fails closed with "engine-untrusted".
-inline std::optional<QString> noTrustedEngine() {
-    return std::nullopt;
-}
 
 // The one object that holds what the screens show and runs every engine operation.
 class Model final : public QObject {
@@ -106,7 +101,7 @@ public:
                    PreferredLanguages preferredLanguages = Localization::systemPreferredLanguages,
                    std::shared_ptr<PhraseStore> phraseStore = {},
                    std::shared_ptr<Clock> clock = Clock::steady(),
-                   SecretEngineLookup secretEngine = noTrustedEngine);
+                   SecretEngineLookup secretEngine = SecretEngine::live);
     ~Model() override;
 
     // The engine program and workspace that a new model starts with.
