@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickApp/Model/Tone.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,6 +12,9 @@ namespace tarnwick {
 struct Failure {
     QString code;
     std::optional<QString> detail;
+
+    // A warning for what the person can set up, negative for everything else.
+    Tone tone() const;
 
     bool operator==(const Failure&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "TarnwickApp/Model/Conversation.h"
 #include "TarnwickApp/Model/DashboardMode.h"
 #include "TarnwickApp/Model/Failure.h"
+#include "TarnwickApp/Model/PairingAction.h"
 #include "TarnwickApp/Model/Turn.h"
 #include "TarnwickCore/Bridge.h"
 #include "TarnwickCore/Ceremony.h"
@@ -131,6 +132,27 @@ public:
     void selectAdjacent(int offset);
     bool questionBlank() const;
 
+    // Messages: what the person reads for a failure, a limitation of an answer, or a question
+    // that cannot be sent yet.
+    QString message(const QString& code, const std::optional<QString>& detail) const;
+    QString limitation(const QJsonObject& entry) const;
+    std::optional<QString> sendBlocked() const;
+
+    // Pairing: one ceremony step at a time, and what the pairing window shows of a screen.
+    QCoro::Task<> pairingStep(QString op, std::optional<QString> role = std::nullopt);
+    struct PairingText {
+        QString title;
+        QString body;
+        bool operator==(const PairingText&) const = default;
+    };
+    PairingText pairingText(const CeremonyScreen& screen) const;
+    QString pairingReason(const std::optional<QString>& group) const;
+    QList<PairingAction> pairingActions(const CeremonyScreen& screen) const;
+    QString pairingMessage(const Failure& failure) const;
+
+    // Interface language: the code that every text lookup uses, `en` or `ru`.
+    QString languageCode() const;
+
     // Takes a new engine or workspace: replies still on their way are dropped and the
     // assistant starts over.
     void resetInstallation(const QString& executable, const QString& workspace);
@@ -249,6 +271,8 @@ private:
     QCoro::Task<> refreshStatusQuietly(QUuid generation);
     void clearTurns();
     void publishTurns(QList<Turn> turns);
+
+    void showPairingScreen(const QJsonObject& reply, const QString& op);
 
     void startPolling(const QString& conversation, const QString& job);
     void stopPolling();
