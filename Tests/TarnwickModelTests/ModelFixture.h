@@ -22,8 +22,8 @@ protected:
         model.reset();
         defaults = std::make_shared<MemoryDefaults>(std::move(stored));
         model = std::make_unique<Model>(
-            defaults, engine.transport(), [] { return QStringList{QStringLiteral("en")}; }, nullptr,
-            clock, [this] { return secretEngine; });
+            defaults, engine.transport(), [] { return QStringList{QStringLiteral("en")}; },
+            phraseStore, clock, [this] { return secretEngine; });
     }
 
     // A ready model that lists the given conversations.
@@ -36,6 +36,7 @@ protected:
     FakeEngine engine{clock.get()};
     std::shared_ptr<MemoryDefaults> defaults;
     std::optional<QString> secretEngine;
+    std::shared_ptr<PhraseStore> phraseStore;
     std::unique_ptr<Model> model;
 };
 

@@ -26,6 +26,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -152,6 +153,21 @@ public:
 
     // Interface language: the code that every text lookup uses, `en` or `ru`.
     QString languageCode() const;
+
+    // Secret requests
+    // Opens the window with this identifier and brings the application forward.
+    using WindowOpener = std::function<void(const QString& window)>;
+    // The pause after each pass of the secret watch.
+    static constexpr std::chrono::seconds secretWatchPause{5};
+
+    // Installed by the application once it can open windows; until then nothing opens.
+    void setOpenWindow(WindowOpener opener);
+    void startSecretWatch();
+    QCoro::Task<> readSecretRequests();
+    // Sends the key, or declines when `value` is nothing.
+    QCoro::Task<> answerSecret(SecretRequest request, std::optional<QString> value);
+    bool savePhrase(const QString& text);
+    QString secretMessage(const Failure& failure) const;
 
     // Takes a new engine or workspace: replies still on their way are dropped and the
     // assistant starts over.
@@ -282,6 +298,12 @@ private:
     static QCoro::Task<> poll(QPointer<Model> model, JobPoll poll, std::stop_token stop,
                               std::shared_ptr<Clock> clock);
 
+    // Secret requests
+    static QCoro::Task<> watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> clock);
+    SecretPromptStage storedStage() const;
+    QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
+    void dropSecretRequest(const QString& requestId);
+
     QString executable_;
     QString workspace_;
     AppLanguage language_ = AppLanguage::system;
@@ -324,6 +346,7 @@ private:
     SecretEngineLookup secretEngine_;
     // The secret watch runs for the rest of the run once started; it is never cancelled.
     std::optional<QCoro::Task<>> secretWatch_;
+    WindowOpener openWindow_;
     QUuid generation_ = QUuid::createUuid();
     // The running poll task, by its cancellation.
     std::optional<std::stop_source> polling_;
