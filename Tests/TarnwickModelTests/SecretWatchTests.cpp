@@ -549,6 +549,19 @@ TEST_F(SecretEngineRunTest, EngineFailureCodesPassThrough) {
                              "agent can ask again to replace it."));
 }
 
+TEST_F(SecretEngineRunTest, UnusableStoreTellsTheEngine) {
+    store->error = PhraseStoreError::unavailable();
+    QCoro::waitFor(model->readSecretRequests());
+    EXPECT_THAT(held(), IsEmpty());
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
+    const QJsonArray told = {QJsonObject{{QStringLiteral("op"), QStringLiteral("unavailable")},
+                                         {QStringLiteral("requestId"), requestA}},
+                             QJsonObject{{QStringLiteral("op"), QStringLiteral("unavailable")},
+                                         {QStringLiteral("requestId"), requestB}}};
+    EXPECT_EQ(state().value(QStringLiteral("answers")).toArray(), told);
+    EXPECT_THAT(state().value(QStringLiteral("requests")).toArray(), IsEmpty());
+}
+
 TEST_F(SecretEngineRunTest, NoTrustedEngineRunsNothing) {
     makeModel([] { return std::optional<QString>(); });
     QCoro::waitFor(model->answerSecret(secretRequest(requestA), QStringLiteral("sk-live")));
