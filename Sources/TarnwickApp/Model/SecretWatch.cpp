@@ -1,6 +1,7 @@
 #include "TarnwickApp/Model/Model.h"
 
-#include "TarnwickCore/Localizer.h"
+#include "TarnwickApp/Model/Lookup.h"
+
 #include "TarnwickCore/SecretText.h"
 
 #include <QHash>
@@ -157,7 +158,7 @@ QString Model::secretMessage(const Failure& failure) const {
     const auto text = secretTexts().constFind(failure.code);
     if (text == secretTexts().constEnd())
         return message(failure.code, failure.detail);
-    return Localizer::shared().text(*text, languageCode(), {});
+    return Lookup{languageCode()}.plain(*text);
 }
 
 } // namespace tarnwick
