@@ -32,6 +32,12 @@ protected:
         QCoro::waitFor(model->refresh());
     }
 
+    // Saves settings that name another engine, as the Settings window does.
+    void changeEngine() {
+        model->setExecutable(QStringLiteral("/other/engine"));
+        QCoro::waitFor(model->saveSettings());
+    }
+
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeEngine engine{clock.get()};
     std::shared_ptr<MemoryDefaults> defaults;

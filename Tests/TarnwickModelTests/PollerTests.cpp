@@ -99,7 +99,7 @@ TEST_F(PollerFixture, AFailedStopReloadsTheConversation) {
 }
 
 TEST_F(PollerFixture, AnEngineChangeEndsTheWaitingPollerWithoutARequest) {
-    model->resetInstallation(QStringLiteral("/other/engine"), QStringLiteral("/other/ws"));
+    changeEngine();
     run(seconds(10));
     EXPECT_TRUE(engine.calls(QStringLiteral("job")).isEmpty());
     EXPECT_FALSE(model->busy());
@@ -109,7 +109,7 @@ TEST_F(PollerFixture, AJobReplyAfterAnEngineChangeIsDropped) {
     engine.hold(QStringLiteral("job"));
     engine.queue(QStringLiteral("job"), jobStatus(QStringLiteral("completed")));
     run(seconds(2));
-    model->resetInstallation(QStringLiteral("/other/engine"), QStringLiteral("/other/ws"));
+    changeEngine();
     engine.release();
     settle();
     EXPECT_TRUE(engine.calls(QStringLiteral("get")).isEmpty());

@@ -124,7 +124,7 @@ TEST_F(ModelFixture, AnAskReplyAfterAnEngineChangeIsDropped) {
     model->setQuestion(QStringLiteral("What changed?"));
     auto sending = model->send();
     settle();
-    model->resetInstallation(QStringLiteral("/other/engine"), QStringLiteral("/other/ws"));
+    changeEngine();
     engine.release();
     QCoro::waitFor(sending);
     EXPECT_FALSE(model->busy());

@@ -128,20 +128,22 @@ TEST_F(ModelFixture, AFailedRefreshDisconnects) {
 }
 
 TEST_F(ModelFixture, AStatusReplyAfterAnEngineChangeChangesNothing) {
-    engine.answer(QStringLiteral("status"),
-                  readyStatus({entry(QStringLiteral("c1"), QStringLiteral("One"))}));
     engine.hold(QStringLiteral("status"));
     auto refreshing = model->refresh();
     settle();
     EXPECT_TRUE(model->connecting());
-    model->resetInstallation(QStringLiteral("/other/engine"), QStringLiteral("/other/ws"));
+    engine.answer(QStringLiteral("status"), BridgeError::missing(QStringLiteral("/other/engine")));
+    changeEngine();
+    // The held reply of the old engine arrives only now, and would connect.
+    engine.answer(QStringLiteral("status"),
+                  readyStatus({entry(QStringLiteral("c1"), QStringLiteral("One"))}));
     engine.release();
     QCoro::waitFor(refreshing);
     EXPECT_FALSE(model->connected());
     EXPECT_TRUE(model->conversations().isEmpty());
     EXPECT_EQ(model->version(), QString());
-    // The abandoned refresh does not even end `connecting`.
-    EXPECT_TRUE(model->connecting());
+    EXPECT_EQ(model->failure(),
+              (Failure{QStringLiteral("backend-missing"), QStringLiteral("/other/engine")}));
 }
 
 } // namespace

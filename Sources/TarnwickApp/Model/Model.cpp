@@ -91,6 +91,15 @@ QCoro::Task<Model::Reply> Model::attempt(QString action, TextMap request, std::s
     }
 }
 
+QCoro::Task<Model::Reply> Model::attemptWithin(QString action, TextMap request, double timeout) {
+    try {
+        QJsonObject object = co_await call(action, request, timeout);
+        co_return Reply{std::move(object), nullptr};
+    } catch (...) {
+        co_return Reply{{}, std::current_exception()};
+    }
+}
+
 TextMap Model::idRequest(const QString& id) {
     return {{QStringLiteral("id"), id}};
 }
@@ -101,10 +110,6 @@ void Model::setExecutable(const QString& value) {
 
 void Model::setWorkspace(const QString& value) {
     assign(workspace_, value, &Model::workspaceChanged);
-}
-
-void Model::setLanguage(AppLanguage value) {
-    assign(language_, value, &Model::languageChanged);
 }
 
 void Model::setSelected(const std::optional<QString>& value) {
@@ -126,27 +131,6 @@ void Model::setQuestion(const QString& value) {
 
 void Model::setDeleting(const std::optional<QString>& value) {
     assign(deleting_, value, &Model::deletingChanged);
-}
-
-void Model::resetInstallation(const QString& executable, const QString& workspace) {
-    setQuestion({});
-    setScope({});
-    assign(projects_, QList<Conversation>(), &Model::projectsChanged);
-    assign(version_, QString(), &Model::versionChanged);
-    generation_ = QUuid::createUuid();
-    activeExecutable_ = executable;
-    activeWorkspace_ = workspace;
-    stopPolling();
-    assign(busy_, false, &Model::busyChanged);
-    assign(job_, std::nullopt, &Model::jobChanged);
-    sending_ = false;
-    assign(dashboardWorking_, false, &Model::dashboardWorkingChanged);
-    assign(dashboardFailure_, std::nullopt, &Model::dashboardFailureChanged);
-    setSelected(std::nullopt);
-    clearTurns();
-    assign(conversations_, QList<Conversation>(), &Model::conversationsChanged);
-    assign(ready_, false, &Model::readyChanged);
-    assign(connected_, false, &Model::connectedChanged);
 }
 
 } // namespace tarnwick

@@ -151,9 +151,6 @@ public:
     QList<PairingAction> pairingActions(const CeremonyScreen& screen) const;
     QString pairingMessage(const Failure& failure) const;
 
-    // Interface language: the code that every text lookup uses, `en` or `ru`.
-    QString languageCode() const;
-
     // Secret requests
     // Opens the window with this identifier and brings the application forward.
     using WindowOpener = std::function<void(const QString& window)>;
@@ -169,9 +166,25 @@ public:
     bool savePhrase(const QString& text);
     QString secretMessage(const Failure& failure) const;
 
-    // Takes a new engine or workspace: replies still on their way are dropped and the
-    // assistant starts over.
-    void resetInstallation(const QString& executable, const QString& workspace);
+    // Dashboard state.
+    static constexpr double dashboardTimeout = 20;
+    static constexpr double serveTimeout = 75;
+    static constexpr double buildTimeout = 300;
+    static DashboardMode mode(const QJsonObject& reply, const QString& workspace);
+    QCoro::Task<> refreshDashboard();
+    // Runs `serve` or `build`; a request while one runs is dropped.
+    QCoro::Task<> dashboardAction(QString action, double timeout);
+    bool canStartServer() const;
+    QString when(const QDateTime& date) const;
+
+    // Settings, usage data and interface language.
+    static QString resolved(const QString& path);
+    QCoro::Task<> saveSettings();
+    QCoro::Task<> setAnalytics(bool on);
+    QCoro::Task<> loadAnalytics();
+    // `en` or `ru`: the language of every text lookup and date.
+    QString languageCode() const;
+    void adoptPageLocale(const QString& code);
 
     const QString& executable() const { return executable_; }
     const QString& workspace() const { return workspace_; }
@@ -303,6 +316,11 @@ private:
     SecretPromptStage storedStage() const;
     QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
     void dropSecretRequest(const QString& requestId);
+
+    QCoro::Task<Reply> attemptWithin(QString action, TextMap request, double timeout);
+    // Starts over with a new engine or workspace: replies still on their way are dropped.
+    void resetInstallation(const QString& executable, const QString& workspace);
+    void languageChangedFrom(AppLanguage previous);
 
     QString executable_;
     QString workspace_;

@@ -1,0 +1,103 @@
+#include "TarnwickApp/Model/Model.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tarnwick {
+namespace {
+
+// Spaces and tabs only: a line break in a path is the person's, not padding.
+QString trimmedBlanks(QString text) {
+    static const QRegularExpression padding(QStringLiteral("\\A[ \\t]+|[ \\t]+\\z"));
+    return text.remove(padding);
+}
+
+// The path with links and dot segments resolved, or nothing when it does not exist.
+std::optional<QString> realPath(const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? std::nullopt : std::optional(real);
+}
+
+std::optional<bool> switchOf(const QJsonObject& reply) {
+    const QJsonValue on = reply.value(QStringLiteral("on"));
+    return on.isBool() ? std::optional(on.toBool()) : std::nullopt;
+}
+
+TextMap analyticsRequest(const QString& op) {
+    return {{QStringLiteral("op"), op}};
+}
+
+} // namespace
+
+QString Model::resolved(const QString& path) {
+    const QString trimmed = trimmedBlanks(path);
+    if (!trimmed.startsWith(QLatin1Char('/')))
+        return trimmed;
+    if (const std::optional<QString> real = realPath(trimmed))
+        return *real;
+    // A workspace that does not exist yet: resolve the folder it will be made in.
+    const QFileInfo file(trimmed);
+    const std::optional<QString> parent = realPath(file.path());
+    if (!parent)
+        return trimmed;
+    return *parent == QStringLiteral("/") ? *parent + file.fileName()
+                                          : *parent + QLatin1Char('/') + file.fileName();
+}
+
+QCoro::Task<> Model::saveSettings() {
+    setWorkspace(resolved(workspace_));
+    setExecutable(trimmedBlanks(executable_));
+    const bool changed = executable_ != activeExecutable_ || workspace_ != activeWorkspace_;
+    defaults_->setValue(QStringLiteral("executable"), executable_);
+    defaults_->setValue(QStringLiteral("workspace"), workspace_);
+    if (changed)
+        resetInstallation(executable_, workspace_);
+    assign(savedAt_, std::nullopt, &Model::savedAtChanged);
+    if (changed)
+        assign(dashboardMode_, DashboardMode{}, &Model::dashboardModeChanged);
+    co_await refresh();
+    co_await refreshDashboard();
+    if (connected_)
+        assign(savedAt_, std::optional(QDateTime::currentDateTime()), &Model::savedAtChanged);
+}
+
+void Model::resetInstallation(const QString& executable, const QString& workspace) {
+    setQuestion({});
+    setScope({});
+    assign(projects_, QList<Conversation>(), &Model::projectsChanged);
+    assign(version_, QString(), &Model::versionChanged);
+    generation_ = QUuid::createUuid();
+    activeExecutable_ = executable;
+    activeWorkspace_ = workspace;
+    stopPolling();
+    assign(busy_, false, &Model::busyChanged);
+    assign(job_, std::nullopt, &Model::jobChanged);
+    sending_ = false;
+    assign(dashboardWorking_, false, &Model::dashboardWorkingChanged);
+    assign(dashboardFailure_, std::nullopt, &Model::dashboardFailureChanged);
+    setSelected(std::nullopt);
+    clearTurns();
+    assign(conversations_, QList<Conversation>(), &Model::conversationsChanged);
+    assign(ready_, false, &Model::readyChanged);
+    assign(connected_, false, &Model::connectedChanged);
+}
+
+QCoro::Task<> Model::setAnalytics(bool on) {
+    const Reply reply = co_await attemptWithin(
+        QStringLiteral("analytics"),
+        analyticsRequest(on ? QStringLiteral("on") : QStringLiteral("off")), assistantTimeout);
+    if (reply.error) {
+        co_await loadAnalytics();
+        co_return;
+    }
+    assign(analyticsOn_, switchOf(reply.object), &Model::analyticsOnChanged);
+}
+
+QCoro::Task<> Model::loadAnalytics() {
+    const Reply reply = co_await attemptWithin(
+        QStringLiteral("analytics"), analyticsRequest(QStringLiteral("status")), assistantTimeout);
+    assign(analyticsOn_, reply.error ? std::nullopt : switchOf(reply.object),
+           &Model::analyticsOnChanged);
+}
+
+} // namespace tarnwick
