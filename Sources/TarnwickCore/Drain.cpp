@@ -22,7 +22,9 @@ qint64 pipeCapacity(int fd) {
 
 Drain::Drain(UniqueFd fd, UniqueFd stopFd, qint64 limit, qint64 keep)
     : fd_(std::move(fd)), stopFd_(std::move(stopFd)), limit_(limit), keep_(keep) {
-    // Non-blocking, so that the reader can look at the stop signal between reads.
+    // Address space only: pages are taken as bytes arrive, and the bytes never move.
+    bytes_.reserve(keep_);
+    // Non-blocking: the reader waits in poll, where a stop reaches it too.
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
 }
 
@@ -66,29 +68,27 @@ bool Drain::over() const {
 
 void Drain::readToEnd() {
     std::vector<char> buffer(bufferSize);
-    Read read = Read::more;
-    while (read != Read::end && !stopping_) {
-        read = readSome(buffer);
-        if (read == Read::empty)
-            awaitData();
+    bool atEnd = false;
+    while (!atEnd && !stopping_) {
+        awaitData();
+        atEnd = !stopping_ && !readSome(buffer);
     }
-    if (read != Read::end)
+    if (!atEnd)
         readLeftovers(buffer);
     fd_.reset();
+    {
+        const std::lock_guard guard(lock_);
+        bytes_.squeeze();
+    }
     done_.release();
 }
 
-Drain::Read Drain::readSome(std::vector<char>& buffer) {
+// False at end of file or on an error other than an interruption.
+bool Drain::readSome(std::vector<char>& buffer) {
     const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
-    if (n > 0) {
+    if (n > 0)
         take(buffer.data(), n);
-        return Read::more;
-    }
-    if (n < 0 && errno == EINTR)
-        return Read::more;
-    if (n < 0 && errno == EAGAIN)
-        return Read::empty;
-    return Read::end;
+    return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
 void Drain::awaitData() const {

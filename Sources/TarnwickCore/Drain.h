@@ -37,10 +37,8 @@ public:
     bool over() const;
 
 private:
-    enum class Read { more, empty, end };
-
     void readToEnd();
-    Read readSome(std::vector<char>& buffer);
+    bool readSome(std::vector<char>& buffer);
     void awaitData() const;
     void readLeftovers(std::vector<char>& buffer);
     void take(const char* data, qint64 size);

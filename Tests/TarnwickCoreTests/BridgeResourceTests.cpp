@@ -69,9 +69,9 @@ TEST_F(BridgeResources, CallsOfEveryKindLeaveNothingBehind) {
             std::stop_source stop;
             if (kind.cancelled)
                 stop.request_stop();
-            const auto outcome = await(kind.backend, QStringLiteral("ask"),
-                                       {{QStringLiteral("q"), QStringLiteral("x")}}, kind.timeout,
-                                       stop.get_token());
+            const auto outcome =
+                await(kind.backend, QStringLiteral("ask"),
+                      {{QStringLiteral("q"), QStringLiteral("x")}}, kind.timeout, stop.get_token());
             ASSERT_EQ(outcome.error, kind.error) << kind.name;
         }
     };
