@@ -28,7 +28,9 @@ bool sameServer(const QUrl& a, const QUrl& b) {
 const QString DashboardOrigin::serverTrust = QStringLiteral("server-trust");
 
 std::optional<DashboardOrigin> DashboardOrigin::live(const QString& text) {
-    if (!text.startsWith(http + QLatin1Char(':')))
+    // Scheme and host as written: QUrl folds the scheme and rewrites short forms of an
+    // address, such as 127.1, to 127.0.0.1.
+    if (!text.startsWith(QStringLiteral("http://127.0.0.1:")))
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     const bool accepted = url.isValid() && url.host() == QStringLiteral("127.0.0.1") &&

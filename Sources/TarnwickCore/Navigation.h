@@ -21,7 +21,8 @@ public:
     // request for credentials.
     static const QString serverTrust;
 
-    // Takes the URL text as the engine sent it, so that the scheme is checked unfolded.
+    // Takes the URL text as the engine sent it, so that the scheme and host are checked as
+    // written.
     static std::optional<DashboardOrigin> live(const QString& url);
     static std::optional<DashboardOrigin> files(const QString& path, const QString& workspace);
     static const QSet<QString>& externalSchemes();
