@@ -22,6 +22,8 @@ TEST(ResolvedWorkspace, TrimsBlanksAndResolvesLinksOrTheParent) {
          base + QStringLiteral("/real")},
         {base + QStringLiteral("/real/../link/."), base + QStringLiteral("/real")},
         {base + QStringLiteral("/link/new"), base + QStringLiteral("/real/new")},
+        {base + QStringLiteral("/link/new//"), base + QStringLiteral("/real/new")},
+        {base + QStringLiteral("/missing/new/"), base + QStringLiteral("/missing/new/")},
         {base + QStringLiteral("/missing/new"), base + QStringLiteral("/missing/new")},
         {QStringLiteral(" ws/here "), QStringLiteral("ws/here")},
         {QStringLiteral("~/ws"), QStringLiteral("~/ws")},

@@ -1,6 +1,6 @@
 #include "TarnwickApp/Model/Model.h"
 
-#include "TarnwickCore/Localizer.h"
+#include "TarnwickApp/Model/Lookup.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -53,8 +53,8 @@ QCoro::Task<> Model::refreshDashboard() {
         co_return;
     if (!reply.error && !reply.object.value(QStringLiteral("server")).isString()) {
         // An engine too old for the dashboard actions.
-        const QString text = Localizer::shared().text(
-            QStringLiteral("engine without the dashboard actions"), languageCode(), {});
+        const QString text =
+            Lookup{languageCode()}.plain(QStringLiteral("engine without the dashboard actions"));
         reply.error = std::make_exception_ptr(BridgeError::incompatible(text));
     }
     if (reply.error) {

@@ -35,8 +35,12 @@ QString Model::resolved(const QString& path) {
         return trimmed;
     if (const std::optional<QString> real = realPath(trimmed))
         return *real;
-    // A workspace that does not exist yet: resolve the folder it will be made in.
-    const QFileInfo file(trimmed);
+    // A workspace that does not exist yet: resolve the folder it will be made in. A trailing
+    // slash still names the folder itself, not an empty last component.
+    QString folder = trimmed;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QFileInfo file(folder);
     const std::optional<QString> parent = realPath(file.path());
     if (!parent)
         return trimmed;
