@@ -26,6 +26,7 @@ struct ItemListFree {
 };
 
 using Service = std::unique_ptr<SecretService, GObjectUnref>;
+using Collection = std::unique_ptr<SecretCollection, GObjectUnref>;
 using Error = std::unique_ptr<GError, ErrorFree>;
 using Value = std::unique_ptr<SecretValue, ValueUnref>;
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
@@ -71,15 +72,35 @@ Value valueOf(const QVariantMap& map) {
     return Value(secret_value_new(data.constData(), data.size(), "text/plain"));
 }
 
+struct DefaultCollection {
+    std::int32_t status;
+    Collection collection;
+};
+
+// The collection that holds our items; a service without one cannot keep them.
+DefaultCollection defaultCollection() {
+    const Service service = openService();
+    if (!service)
+        return {KeychainStatus::notAvailable, nullptr};
+    GError* rawError = nullptr;
+    Collection collection(secret_collection_for_alias_sync(
+        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &rawError));
+    if (const Error error(rawError); error)
+        return {statusOf(error), nullptr};
+    if (!collection)
+        return {KeychainStatus::notAvailable, nullptr};
+    return {KeychainStatus::success, std::move(collection)};
+}
+
 struct Search {
     std::int32_t status;
     Items items;
 };
 
-Search search(SecretService* service, const QVariantMap& query, SecretSearchFlags flags) {
+Search search(SecretCollection* collection, const QVariantMap& query, SecretSearchFlags flags) {
     GError* rawError = nullptr;
-    Items items(secret_service_search_sync(service, schema(), attributesOf(query).get(), flags,
-                                           nullptr, &rawError));
+    Items items(secret_collection_search_sync(collection, schema(), attributesOf(query).get(),
+                                              flags, nullptr, &rawError));
     const Error error(rawError);
     if (error)
         return {statusOf(error), nullptr};
@@ -91,12 +112,12 @@ Search search(SecretService* service, const QVariantMap& query, SecretSearchFlag
 } // namespace
 
 Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
-    const Service service = openService();
-    if (!service)
-        return {KeychainStatus::notAvailable, std::nullopt};
+    const DefaultCollection target = defaultCollection();
+    if (!target.collection)
+        return {target.status, std::nullopt};
     const auto flags =
         static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-    const Search found = search(service.get(), query, flags);
+    const Search found = search(target.collection.get(), query, flags);
     if (found.status != KeychainStatus::success || !query.value(KeychainKey::returnData).toBool())
         return {found.status, std::nullopt};
     const Value value(secret_item_get_secret(SECRET_ITEM(found.items->data)));
@@ -108,11 +129,11 @@ Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
 }
 
 std::int32_t SecretServiceKeychain::update(const QVariantMap& query, const QVariantMap& changes) {
-    const Service service = openService();
-    if (!service)
-        return KeychainStatus::notAvailable;
+    const DefaultCollection target = defaultCollection();
+    if (!target.collection)
+        return target.status;
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    const Search found = search(service.get(), query, flags);
+    const Search found = search(target.collection.get(), query, flags);
     if (found.status != KeychainStatus::success)
         return found.status;
     const Value value = valueOf(changes);
@@ -126,21 +147,14 @@ std::int32_t SecretServiceKeychain::update(const QVariantMap& query, const QVari
 }
 
 std::int32_t SecretServiceKeychain::add(const QVariantMap& attributes) {
-    const Service service = openService();
-    if (!service)
-        return KeychainStatus::notAvailable;
-    GError* rawError = nullptr;
-    const std::unique_ptr<SecretCollection, GObjectUnref> collection(
-        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
-                                         SECRET_COLLECTION_NONE, nullptr, &rawError));
-    if (const Error error(rawError); error)
-        return statusOf(error);
-    if (!collection)
-        return KeychainStatus::notAvailable;
+    const DefaultCollection target = defaultCollection();
+    if (!target.collection)
+        return target.status;
     const QByteArray label = attributes.value(KeychainKey::service).toString().toUtf8();
+    GError* rawError = nullptr;
     // Replacing an item with the same attributes keeps the item one, never two.
     const std::unique_ptr<SecretItem, GObjectUnref> item(secret_item_create_sync(
-        collection.get(), schema(), attributesOf(attributes).get(), label.constData(),
+        target.collection.get(), schema(), attributesOf(attributes).get(), label.constData(),
         valueOf(attributes).get(), SECRET_ITEM_CREATE_REPLACE, nullptr, &rawError));
     if (const Error error(rawError); error)
         return statusOf(error);

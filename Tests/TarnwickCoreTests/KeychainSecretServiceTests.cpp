@@ -1,12 +1,15 @@
 #include "TarnwickCore/KeychainPhraseStore.h"
 #include "TarnwickPlatform/SecretServiceKeychain.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using tarnwick::KeychainPhraseStore;
 using tarnwick::PhraseStoreError;
@@ -34,6 +37,15 @@ int storedItems() {
         return -1;
     return int(QString::fromUtf8(gdbus.readAllStandardOutput())
                    .count(QRegularExpression(QStringLiteral("/org/freedesktop/secrets/"))));
+}
+
+void expectUnavailable(const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const PhraseStoreError& error) {
+        EXPECT_EQ(error, PhraseStoreError::unavailable());
+    }
 }
 
 } // namespace
@@ -89,4 +101,38 @@ TEST(KeychainSecretService, NoSessionBusIsUnavailable) {
             std::exit(outcome);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A keyring that was never unlocked has no default collection to keep the phrase in. The test
+// runs itself again on a bus of its own with such a keyring.
+TEST(KeychainSecretService, NoDefaultCollectionIsUnavailable) {
+    if (qEnvironmentVariableIsSet("TARNWICK_TEST_BARE_KEYRING")) {
+        KeychainPhraseStore store;
+        expectUnavailable([&] { store.read(); });
+        expectUnavailable([&] { store.write(QStringLiteral("blue sky")); });
+        return;
+    }
+    if (!inTestSession())
+        GTEST_SKIP() << "run through scripts/in-test-session";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir folder(scratch.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("home")) && folder.mkpath(QStringLiteral("data")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
+    environment.insert(QStringLiteral("TARNWICK_TEST_BARE_KEYRING"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+                 QStringLiteral("gnome-keyring-daemon --start --components=secrets >/dev/null "
+                                "2>&1; exec \"$@\""),
+                 QStringLiteral("bash"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=KeychainSecretService."
+                                "NoDefaultCollectionIsUnavailable")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
