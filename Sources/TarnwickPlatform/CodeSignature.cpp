@@ -126,9 +126,9 @@ std::optional<StaticCode> staticCode(const QString& bundle) {
 }
 
 std::optional<Requirement> requirement(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"re(^anchor apple generic and identifier "([^"]*)" and certificate leaf\[field\.)re"
-        R"re(([0-9]+(?:\.[0-9]+)+)\] exists and certificate leaf\[subject\.OU\] = "([^"]*)"$)re"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"re(anchor apple generic and identifier "([^"]*)" and certificate leaf\[field\.)re"
+        R"re(([0-9]+(?:\.[0-9]+)+)\] exists and certificate leaf\[subject\.OU\] = "([^"]*)")re")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;

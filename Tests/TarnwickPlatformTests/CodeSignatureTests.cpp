@@ -325,7 +325,7 @@ TEST(CodeSignature, StaticCodeAndRequirementText) {
     EXPECT_EQ(CodeSignature::requirement(text),
               (CodeSignature::Requirement{identifier, marker, QStringLiteral("TARNWICK01")}));
     for (const QString& other :
-         {QString(), text + u' ', text.sliced(1),
+         {QString(), text + u' ', text + u'\n', text.sliced(1),
           QString(text).replace(QStringLiteral("exists"), QStringLiteral("absent")),
           QString(text).replace(QStringLiteral("\"TARNWICK01\""), QStringLiteral("TARNWICK01"))})
         EXPECT_FALSE(CodeSignature::requirement(other)) << other.toStdString();
