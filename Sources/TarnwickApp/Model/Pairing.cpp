@@ -158,7 +158,7 @@ QList<PairingAction> Model::pairingActions(const CeremonyScreen& screen) const {
                 button(QStringLiteral("Cancel pairing"), cancel, false)};
     case Kind::refused:
     case Kind::expired:
-        // The engine decides what follows a cancel; here it starts the ceremony over.
+        // "Start again" is a cancel too: what follows is whatever screen the engine sends next.
         return {button(QStringLiteral("Start again"), cancel, true)};
     case Kind::confirmed:
     case Kind::unknown:
