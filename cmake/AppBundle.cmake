@@ -1,5 +1,6 @@
 # Assembles ProjectTarnwick.app in the build tree: Contents/Info.plist, the programs in
-# Contents/bin/ and the core's resource bundle in Contents/Resources/.
+# Contents/bin/ and the core's catalogs in Contents/Resources/, the first folder where the text
+# lookup of a bundled program searches.
 set(app_bundle ${CMAKE_BINARY_DIR}/ProjectTarnwick.app)
 set(app_contents ${app_bundle}/Contents)
 
@@ -16,14 +17,11 @@ foreach(program IN LISTS bundle_programs)
 endforeach()
 
 get_target_property(core_resource_bundle TarnwickCoreResources TARNWICK_BUNDLE_DIR)
-get_filename_component(core_resource_name ${core_resource_bundle} NAME)
 
 add_custom_target(TarnwickAppBundle ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${app_contents}/bin
     ${program_copies}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${app_contents}/Resources/${core_resource_name}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${core_resource_bundle}
-            ${app_contents}/Resources/${core_resource_name}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${core_resource_bundle} ${app_contents}/Resources
     COMMENT "Assembling ProjectTarnwick.app"
     VERBATIM)
 add_dependencies(TarnwickAppBundle ${bundle_programs} TarnwickCoreResources)

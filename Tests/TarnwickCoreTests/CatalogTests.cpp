@@ -168,3 +168,21 @@ TEST(Catalogs, HoldTheCountedTextsTheAppLooksUp) {
             EXPECT_TRUE(entries.contains(key)) << language << ": " << key.toStdString();
     }
 }
+
+// Keys and places of another desktop would send the person looking for things that do not
+// exist here, so the catalogs word them as this desktop has them.
+TEST(Catalogs, NameOnlyThisDesktopsKeysAndPlaces) {
+    const char* const foreign[] = {
+        "⌘", "⌥", "⇧", "↩", "System Settings", "macOS", "keychain group"};
+    for (const auto* language : {"en", "ru"}) {
+        QStringList texts;
+        for (const QVariantMap& file :
+             {strings(QString::fromLatin1(language)), stringsdict(QString::fromLatin1(language))})
+            for (const auto& [key, value] : file.asKeyValueRange())
+                texts << key << (isString(value) ? value.toString() : QString());
+        for (const QString& text : texts)
+            for (const auto* word : foreign)
+                EXPECT_FALSE(text.contains(QString::fromUtf8(word)))
+                    << language << ": " << text.toStdString();
+    }
+}

@@ -188,3 +188,13 @@ TEST(CatalogBundle, TheBuildPlacesEveryCatalogBesideThePrograms) {
             EXPECT_NO_THROW(Catalog::load(placed + QString::fromUtf8(language))) << language;
     }
 }
+
+TEST(CatalogBundle, ABundledProgramFindsTheCatalogsInsideItsBundle) {
+    const QString app = QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app");
+    const Bundle bundled = Bundle::at(app + QStringLiteral("/Contents/bin/ProjectTarnwick"));
+    const auto folder = Localization::resourceDirectory(bundled);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->startsWith(app + QLatin1Char('/'))) << folder->toStdString();
+    EXPECT_NE(Localizer::load(bundled).text(QStringLiteral("Close"), QStringLiteral("ru"), {}),
+              QStringLiteral("Close"));
+}

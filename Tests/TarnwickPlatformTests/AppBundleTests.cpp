@@ -26,7 +26,7 @@ TEST(AppBundle, BuildTreeHoldsInfoHelpersAndResources) {
             QFileInfo(bundle.executableDirectory() + QLatin1Char('/') + QString::fromUtf8(helper))
                 .isExecutable())
             << helper;
-    EXPECT_TRUE(QFileInfo(bundle.resourceDirectory().value_or(QString()) +
-                          QStringLiteral("/ProjectTarnwick_TarnwickCore.bundle/en.lproj"))
-                    .isDir());
+    EXPECT_TRUE(
+        QFileInfo(bundle.resourceDirectory().value_or(QString()) + QStringLiteral("/en.lproj"))
+            .isDir());
 }
