@@ -123,13 +123,25 @@ TEST_F(DesktopApp, WatchReportsActivationsAndOutlivesTheDisplay) {
     EXPECT_EQ(watch.errors(), "");
 }
 
-TEST_F(DesktopApp, ADisplayThatCannotBeOpenedLeavesCountsEmpty) {
-    QProcessEnvironment environment = env();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":65000"));
-    const ToolRun run = runTool({"status", bundle()}, environment);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, readyStart(false, false) + "0" + readyRest(0));
+TEST_F(DesktopApp, ADisplayThatCannotBeOpenedLeavesCountsEmptyAndSaysNothing) {
+    // A refusing server sends its reason, which must not reach standard error.
+    const VirtualDisplay guarded(VirtualDisplay::Access::guarded);
+    ASSERT_TRUE(guarded.running());
+    for (const QString& display : {QStringLiteral(":65000"), guarded.name()}) {
+        QProcessEnvironment environment = env();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("XAUTHORITY"),
+                           QString::fromStdString(home_.path() + "/no-authority"));
+        const ToolRun run = runTool({"status", bundle()}, environment);
+        EXPECT_EQ(run.status, 0) << display.toStdString();
+        EXPECT_EQ(run.err, "") << display.toStdString();
+        EXPECT_EQ(run.out, readyStart(false, false) + "0" + readyRest(0)) << display.toStdString();
+
+        WatchSession watch(environment);
+        ASSERT_TRUE(watch.ready());
+        EXPECT_EQ(watch.closeInput(), 0);
+        EXPECT_EQ(watch.errors(), "") << display.toStdString();
+    }
 }
 
 } // namespace

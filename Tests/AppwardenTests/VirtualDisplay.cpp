@@ -2,20 +2,51 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fstream>
 
 namespace tarnwick::testing {
+namespace {
 
-VirtualDisplay::VirtualDisplay() {
+constexpr char cookieName[] = "MIT-MAGIC-COOKIE-1";
+
+// One entry of an authority file: family, address, display number, name and data, each
+// field but the family preceded by its big-endian length. The server reads only name and data.
+void writeCounted(std::ofstream& file, const QByteArray& field) {
+    file.put(static_cast<char>(field.size() >> 8)).put(static_cast<char>(field.size() & 0xff));
+    file.write(field.constData(), field.size());
+}
+
+} // namespace
+
+QStringList VirtualDisplay::cookieArguments(const QByteArray& cookie) {
+    const QString path = folder_.filePath(QStringLiteral("authority"));
+    std::ofstream file(path.toStdString(), std::ios::binary);
+    file.put('\xff').put('\xff');
+    for (const QByteArray& field : {QByteArray(), QByteArray(), QByteArray(cookieName), cookie}) {
+        writeCounted(file, field);
+    }
+    return {QStringLiteral("-auth"), path};
+}
+
+VirtualDisplay::VirtualDisplay(Access access) {
+    const QByteArray cookie = QByteArray("0123456789abcdef");
+    QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+    if (access == Access::guarded) {
+        arguments += cookieArguments(cookie);
+    }
     // The server picks a free display number and writes it to standard output once ready.
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server_.start(QStringLiteral("Xvfb"), arguments);
     while (server_.waitForReadyRead(20000) && !server_.canReadLine()) {
     }
     if (!server_.canReadLine()) {
         return;
     }
     name_ = QLatin1Char(':') + QString::fromUtf8(server_.readLine()).trimmed();
+    XSetAuthorization(const_cast<char*>(cookieName), sizeof cookieName - 1,
+                      const_cast<char*>(cookie.constData()), static_cast<int>(cookie.size()));
     display_ = XOpenDisplay(name_.toUtf8().constData());
+    XSetAuthorization(nullptr, 0, nullptr, 0);
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,7 +17,11 @@ using Window = unsigned long;
 // setting the EWMH properties on the root window itself.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // A guarded server admits only clients that present its cookie; the test's own
+    // connection does.
+    enum class Access { anyone, guarded };
+
+    explicit VirtualDisplay(Access access = Access::anyone);
     ~VirtualDisplay();
 
     bool running() const { return display_ != nullptr; }
@@ -29,6 +34,9 @@ public:
     void stop();
 
 private:
+    QStringList cookieArguments(const QByteArray& cookie);
+
+    QTemporaryDir folder_;
     QProcess server_;
     QString name_;
     Display* display_ = nullptr;

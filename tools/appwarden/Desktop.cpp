@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarnwick {
 namespace {
@@ -35,6 +37,23 @@ void markFailed(Display*, void* failed) {
     *static_cast<bool*>(failed) = true;
 }
 
+// The connection library writes a server's refusal reason straight to descriptor 2, and the
+// tool never writes to standard error: it points at /dev/null while the connection opens.
+Display* openDisplayQuietly() {
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    return display;
+}
+
 bool contains(const std::vector<unsigned long>& items, unsigned long item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
@@ -44,7 +63,7 @@ bool contains(const std::vector<unsigned long>& items, unsigned long item) {
 Desktop::Desktop() {
     XSetErrorHandler(ignoreError);
     XSetIOErrorHandler(quietIOError);
-    display_ = XOpenDisplay(nullptr);
+    display_ = openDisplayQuietly();
     if (!display_) {
         return;
     }
