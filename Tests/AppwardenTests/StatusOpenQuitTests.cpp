@@ -87,6 +87,11 @@ TEST_F(InstalledApp, StoppedThenOpenedInTheBackgroundThenReady) {
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(home_.reportFile()); }));
     EXPECT_EQ(fileText(home_.reportFile()),
               "pid " + pid + "\nsession " + pid + "\ncwd /\nfds 0 1 2 \narg --background\n");
+    // Its standard streams are not the tool's pipes, which the caller reads to their end.
+    for (const char* fd : {"0", "1", "2"}) {
+        EXPECT_EQ(std::filesystem::read_symlink("/proc/" + pid + "/fd/" + fd).string(), "/dev/null")
+            << fd;
+    }
 
     const ToolRun status =
         tool({"status", text(home_.applications() + "/../Applications/Demo.app/")});

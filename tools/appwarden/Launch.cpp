@@ -1,10 +1,12 @@
 #include "Launch.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <memory>
 #include <signal.h>
 #include <spawn.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -37,6 +39,12 @@ std::optional<pid_t> spawnDetached(const std::string& executable, bool backgroun
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, "/");
+    // The caller's pipes stay with the caller: an application holding them open would keep a
+    // caller that reads the tool's output to its end waiting for as long as it runs.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                         fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     std::string program = executable;

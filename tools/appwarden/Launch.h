@@ -9,8 +9,9 @@
 
 namespace tarnwick {
 
-// Starts the executable in a new session, from "/", with no descriptors beyond 0 to 2,
-// passing "--background" when asked. Gives the process once its program runs.
+// Starts the executable in a new session, from "/", with its standard streams on /dev/null
+// and no other descriptors, passing "--background" when asked. Gives the process once its program
+// runs.
 std::optional<pid_t> spawnDetached(const std::string& executable, bool background);
 
 // Hands the launch's one outcome line to the printer. May be called on any thread.
