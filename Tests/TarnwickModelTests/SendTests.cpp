@@ -150,5 +150,25 @@ TEST_F(ModelFixture, AWorkingTurnWithoutAJobEndsTheBusyState) {
     EXPECT_TRUE(engine.calls(QStringLiteral("job")).isEmpty()) << "the poller was stopped";
 }
 
+TEST_F(ModelFixture, ALoadWhileTheAskWaitsAndAFailedStatusRefreshLeaveTheSendAlone) {
+    connect({entry(QStringLiteral("c1"), QStringLiteral("One"))});
+    engine.answer(QStringLiteral("get"), transcript({doneTurn(QStringLiteral("r1"))}));
+    engine.answer(QStringLiteral("ask"), accepted(QStringLiteral("c9"), QStringLiteral("j1")));
+    engine.hold(QStringLiteral("ask"));
+    model->setQuestion(QStringLiteral("What changed?"));
+    auto sending = model->send();
+    settle();
+    QCoro::waitFor(model->load(QStringLiteral("c1")));
+    EXPECT_TRUE(model->busy()) << "a load does not end a send that waits for its reply";
+
+    engine.answer(QStringLiteral("status"), BridgeError::timeout());
+    engine.release();
+    QCoro::waitFor(sending);
+    EXPECT_EQ(model->failure(), std::nullopt);
+    EXPECT_TRUE(model->busy());
+    EXPECT_EQ(model->selected(), QStringLiteral("c9"));
+    EXPECT_EQ(clock->sleepers(), 1) << "the poller follows the job";
+}
+
 } // namespace
 } // namespace tarnwick

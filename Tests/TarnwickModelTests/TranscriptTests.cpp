@@ -100,5 +100,29 @@ TEST(Transcript, TheFirstWorkingTurnNamesTheJob) {
     }
 }
 
+TEST(Transcript, ReadsTheTurnsListLeniently) {
+    const QJsonObject working{{QStringLiteral("status"), QStringLiteral("working")},
+                              {QStringLiteral("job_id"), QStringLiteral("j1")}};
+    struct Case {
+        const char* name;
+        QJsonValue turns;
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {"absent", QJsonValue(QJsonValue::Undefined), 0},
+        {"not a list", working, 0},
+        {"mixed with numbers", QJsonArray{working, 3}, 0},
+        {"objects", QJsonArray{working, answered({})}, 2},
+    };
+    for (const Case& c : cases) {
+        QJsonObject reply;
+        if (!c.turns.isUndefined())
+            reply.insert(QStringLiteral("turns"), c.turns);
+        const Transcript transcript = Transcript::parse(reply);
+        EXPECT_EQ(transcript.turns.size(), c.count) << c.name;
+        EXPECT_EQ(transcript.workingJob.has_value(), c.count > 0) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tarnwick

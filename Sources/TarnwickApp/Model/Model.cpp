@@ -83,17 +83,13 @@ void Model::fail(std::exception_ptr error) {
 }
 
 QCoro::Task<Model::Reply> Model::attempt(QString action, TextMap request, std::stop_token stop) {
-    try {
-        QJsonObject object = co_await call(action, request, assistantTimeout, stop);
-        co_return Reply{std::move(object), nullptr};
-    } catch (...) {
-        co_return Reply{{}, std::current_exception()};
-    }
+    return attemptWithin(std::move(action), std::move(request), assistantTimeout, std::move(stop));
 }
 
-QCoro::Task<Model::Reply> Model::attemptWithin(QString action, TextMap request, double timeout) {
+QCoro::Task<Model::Reply> Model::attemptWithin(QString action, TextMap request, double timeout,
+                                               std::stop_token stop) {
     try {
-        QJsonObject object = co_await call(action, request, timeout);
+        QJsonObject object = co_await call(action, request, timeout, stop);
         co_return Reply{std::move(object), nullptr};
     } catch (...) {
         co_return Reply{{}, std::current_exception()};

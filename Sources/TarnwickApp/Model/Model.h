@@ -317,7 +317,8 @@ private:
     QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
     void dropSecretRequest(const QString& requestId);
 
-    QCoro::Task<Reply> attemptWithin(QString action, TextMap request, double timeout);
+    QCoro::Task<Reply> attemptWithin(QString action, TextMap request, double timeout,
+                                     std::stop_token stop = {});
     // Starts over with a new engine or workspace: replies still on their way are dropped.
     void resetInstallation(const QString& executable, const QString& workspace);
     void languageChangedFrom(AppLanguage previous);

@@ -60,8 +60,9 @@ Transcript Transcript::parse(const QJsonObject& reply) {
     Transcript transcript;
     bool foundWorking = false;
     for (const QJsonValue& element : reply.value(QStringLiteral("turns")).toArray()) {
+        // A list with anything but objects is no transcript at all.
         if (!element.isObject())
-            continue;
+            return {};
         const QJsonObject entry = element.toObject();
         transcript.turns.append(turn(entry));
         if (!foundWorking && text(entry, QStringLiteral("status")) == QStringLiteral("working")) {
