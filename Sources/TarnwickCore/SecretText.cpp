@@ -1,7 +1,6 @@
 #include "TarnwickCore/SecretText.h"
 
-#include <QStringList>
-#include <QTextBoundaryFinder>
+#include "TarnwickCore/Graphemes.h"
 
 #include <algorithm>
 
@@ -44,18 +43,6 @@ template <typename Predicate> QString trimmed(const QString& text, Predicate inC
     return text.sliced(begin, end - begin);
 }
 
-// The user-perceived characters of a text, each as its own text.
-QStringList characters(const QString& text) {
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        result.append(text.sliced(start, finder.position() - start));
-        start = finder.position();
-    }
-    return result;
-}
-
 // A character is a line break when its first scalar is one.
 bool hasLineBreak(const QStringList& characters) {
     return std::any_of(characters.cbegin(), characters.cend(),
@@ -69,14 +56,14 @@ std::optional<SecretValue::Problem> SecretValue::problem(const QString& value) {
     if (withoutSpaces.isEmpty())
         return Problem::empty;
     const QString inner = trimmed(withoutSpaces, isLineBreak);
-    if (hasLineBreak(characters(inner)))
+    if (hasLineBreak(graphemes(inner)))
         return Problem::lineBreak;
     return std::nullopt;
 }
 
 std::optional<QString> Phrase::normalized(const QString& phrase) {
     const QString result = trimmed(phrase, isWhiteSpaceOrLineBreak);
-    const QStringList parts = characters(result);
+    const QStringList parts = graphemes(result);
     if (parts.size() < minimum || parts.size() > maximum)
         return std::nullopt;
     if (hasLineBreak(parts))

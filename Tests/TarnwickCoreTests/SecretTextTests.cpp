@@ -33,10 +33,10 @@ TEST(Phrase, Normalized) {
     // A family of four joined by zero-width joiners: seven code points, one character.
     const QString family =
         QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
-    // A flag: two regional indicators, one character. It leads the phrases below because
-    // Qt 6.4's grapheme finder splits a flag that follows a pictograph.
+    // A flag: two regional indicators, one character.
     const QString flag = QStringLiteral("\U0001F1FA\U0001F1E6");
     const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    const QString star = QStringLiteral("\u2B50");
     struct Case {
         const char* what;
         QString phrase;
@@ -52,6 +52,8 @@ TEST(Phrase, Normalized) {
         {"inner spaces kept", QStringLiteral(" blue  sky "), QStringLiteral("blue  sky")},
         {"three emoji", flag + family + thumb, flag + family + thumb},
         {"two emoji", flag + family, std::nullopt},
+        {"flag after a bare pictograph", star + flag, std::nullopt},
+        {"two flags after a bare pictograph", star + flag + flag, star + flag + flag},
         {"combining marks count once", QStringLiteral("e\u0301e\u0301"), std::nullopt},
         {"64 emoji", family.repeated(64), family.repeated(64)},
         {"65 emoji", family.repeated(65), std::nullopt},
