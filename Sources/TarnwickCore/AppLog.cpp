@@ -34,7 +34,9 @@ AppLog AppLog::standard(const QString& home) {
 }
 
 bool AppLog::isCode(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    // Anchored at the very end: a plain "$" would also let a trailing line feed through.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9._-]*")));
     return !text.isEmpty() && text.size() <= 64 && pattern.match(text).hasMatch();
 }
 

@@ -30,15 +30,19 @@ reopen() {
 }
 
 # An engine that ignores the termination signal is killed after a grace period, so that the
-# script cannot hang holding the install lock.
+# script cannot hang holding the install lock. The kill follows a kill -0 that found it at once:
+# an engine that already ended may have been waited for, and its number given to a stranger.
 stop() {
     kill -TERM "$1" 2>/dev/null
     grace=0
-    while kill -0 "$1" 2>/dev/null && [ "$grace" -lt 50 ]; do
+    while kill -0 "$1" 2>/dev/null; do
         grace=$((grace + 1))
+        if [ "$grace" -ge 50 ]; then
+            kill -KILL "$1" 2>/dev/null
+            return
+        fi
         sleep 0.2
     done
-    kill -KILL "$1" 2>/dev/null
 }
 
 checks=0

@@ -52,6 +52,7 @@ TEST(AppLog, IsCode) {
         {QStringLiteral("a b"), false},
         {QStringLiteral("a/b"), false},
         {QStringLiteral("a\nb"), false},
+        {QStringLiteral("ab\n"), false},
         {QStringLiteral("é"), false},
     };
     for (const auto& c : cases)

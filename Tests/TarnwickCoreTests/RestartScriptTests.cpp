@@ -1,7 +1,6 @@
 #include "TarnwickCore/RestartHelper.h"
 #include "TarnwickCore/UpdateLock.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -9,11 +8,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/wait.h>
 
 using namespace tarnwick;
@@ -108,16 +105,10 @@ protected:
     Outcome finish(qint32 script) {
         Outcome outcome;
         int status = 0;
-        const QDeadlineTimer deadline(120000);
-        while (::waitpid(script, &status, WNOHANG) == 0) {
-            if (deadline.hasExpired()) {
-                ::kill(script, SIGKILL);
-                ::waitpid(script, &status, 0);
-                ADD_FAILURE() << "the script did not end";
-                return outcome;
-            }
-            QThread::msleep(20);
-        }
+        // No budget of its own: a stuck engine costs the script thousands of process starts,
+        // which a loaded machine may take minutes over. The test runner's time-out catches a
+        // script that never ends.
+        EXPECT_EQ(::waitpid(script, &status, 0), script);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         for (const QString& line : linesOf(log))
             outcome.log << checkedLine(line);
