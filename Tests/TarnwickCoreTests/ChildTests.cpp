@@ -135,7 +135,7 @@ TEST_F(ChildTest, CancelledWhileRunningEvenWhenTermIsIgnored) {
 }
 
 TEST_F(ChildTest, StrayDescendantHoldingThePipesIsCutOffAtTheLimit) {
-    const QByteArray body = "setsid sleep 30 & echo $! > stray; echo '{\"ok\":1}'; echo done >&2";
+    const QByteArray body = "setsid sleep 3600 & echo $! > stray; echo '{\"ok\":1}'; echo done >&2";
     const Child::Result result = resultOf(run(body, 0.5));
     QFile stray(path(QStringLiteral("stray")));
     ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
@@ -143,4 +143,37 @@ TEST_F(ChildTest, StrayDescendantHoldingThePipesIsCutOffAtTheLimit) {
     EXPECT_EQ(result.stdout, QByteArray("{\"ok\":1}\n"));
     EXPECT_EQ(result.stderr, QByteArray("done\n"));
     EXPECT_EQ(result.status, 0);
+}
+
+// The child's group outlives it through a descendant that is stopped, so that a signal sent
+// to the group stays pending where it can be seen.
+TEST_F(ChildTest, LateCancellationSignalsNoGroup) {
+    Child child;
+    const QString program = script(
+        QStringLiteral("engine"),
+        R"(sh -c "trap 'touch termed' TERM; while :; do sleep 1; done" </dev/null >/dev/null 2>&1 &
+           echo $! > keeper; echo '{}')");
+    ASSERT_EQ(resultOf(run(child, program)).stdout, QByteArray("{}\n"));
+    QFile keeperFile(path(QStringLiteral("keeper")));
+    ASSERT_TRUE(keeperFile.open(QIODevice::ReadOnly));
+    const QString keeper = QString::fromLatin1(keeperFile.readAll().trimmed());
+    ::kill(keeper.toInt(), SIGSTOP);
+    const auto procFile = [&](const char* name) {
+        QFile file(QStringLiteral("/proc/") + keeper + QLatin1Char('/') + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QDeadlineTimer limit(10000);
+    while (!procFile("stat").contains(") T ") && !limit.hasExpired())
+        QThread::msleep(5);
+
+    child.cancel();
+    const QByteArray status = procFile("status");
+    ::kill(keeper.toInt(), SIGKILL);
+    const qsizetype at = status.indexOf("ShdPnd:");
+    ASSERT_GE(at, 0);
+    bool read = false;
+    const quint64 pending =
+        status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().toULongLong(&read, 16);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(pending & (quint64(1) << (SIGTERM - 1)), 0u);
 }
