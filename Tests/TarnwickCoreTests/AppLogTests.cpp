@@ -60,7 +60,8 @@ TEST(AppLog, IsCode) {
 }
 
 TEST(AppLog, LineHasSortedKeysAndUtcTime) {
-    const QDateTime elsewhere = moment.toOffsetFromUtc(3 * 3600);
+    // Callers pass the current time, milliseconds and all; the line keeps whole seconds.
+    const QDateTime elsewhere = moment.addMSecs(987).toOffsetFromUtc(3 * 3600);
     const auto text = AppLog::line(QStringLiteral("update_restart"), QStringLiteral("refused"),
                                    {{QStringLiteral("version"), QStringLiteral("2.0.0")},
                                     {QStringLiteral("trigger"), QStringLiteral("person")},
