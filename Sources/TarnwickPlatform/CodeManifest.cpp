@@ -65,7 +65,8 @@ std::optional<CodeManifest> CodeManifest::scan(const QString& bundle, const QStr
     const QFileInfo contents(QDir(bundle).filePath(QStringLiteral("Contents")));
     if (contents.isSymLink() || !contents.isDir())
         return std::nullopt;
-    const QString root = QFileInfo(bundle).canonicalFilePath();
+    // Only Contents/ is sealed, so a link may lead nowhere else.
+    const QString root = contents.canonicalFilePath();
     const QDir base(contents.filePath());
     CodeManifest manifest{identifier, {}, {}, {}};
     QDirIterator it(base.path(),

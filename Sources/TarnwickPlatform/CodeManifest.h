@@ -16,7 +16,7 @@ struct CodeManifest {
     QString identifier;
     QMap<QString, QString> files;
     QMap<QString, QString> symlinks;
-    // Entries that cannot be sealed: links that leave the bundle or dangle, and anything
+    // Entries that cannot be sealed: links that leave Contents/ or dangle, and anything
     // that is neither a file, a folder nor a link.
     QStringList unsealable;
 

@@ -312,6 +312,13 @@ TEST_F(CodeSignatureTest, RefusesToSealWhatLeavesTheBundle) {
     EXPECT_FALSE(QFile::exists(contents(QStringLiteral("_CodeSignature/CodeResources"))));
 }
 
+TEST_F(CodeSignatureTest, RefusesToSealALinkToTheBundleRoot) {
+    // Nothing beside Contents/ is sealed, so what the link leads to could change unseen.
+    writeFile(bundle_ + QStringLiteral("/engine"), "engine");
+    QFile::link(QStringLiteral("../../engine"), contents(QStringLiteral("Resources/engine-link")));
+    EXPECT_THROW(sign(), SigningError);
+}
+
 TEST(CodeSignature, StaticCodeAndRequirementText) {
     const QTemporaryDir dir;
     EXPECT_FALSE(CodeSignature::staticCode(dir.path()));
