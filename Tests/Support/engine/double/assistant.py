@@ -146,11 +146,16 @@ def _finish(data, job_id, outcome):
         turn["error"] = "model-failed"
 
 
-def _job(data, request):
+def _known_job(data, request):
     job_id = request.get("id", "")
     job = data["jobs"].get(job_id)
     if job is None:
         raise Failure("unknown-job")
+    return job_id, job
+
+
+def _job(data, request):
+    job_id, job = _known_job(data, request)
     if job["status"] not in FINAL:
         if job["polls"] > 0:
             job["polls"] -= 1
@@ -160,10 +165,7 @@ def _job(data, request):
 
 
 def _cancel(data, request):
-    job_id = request.get("id", "")
-    job = data["jobs"].get(job_id)
-    if job is None:
-        raise Failure("unknown-job")
+    job_id, job = _known_job(data, request)
     if job["status"] not in FINAL:
         _finish(data, job_id, "cancelled")
     return {"job": {"id": job_id, "status": job["status"]}}
