@@ -1,7 +1,7 @@
 // The bridge's own cost: a call of a trivial engine against a bare spawn of the same
 // program and against QProcess, and draining an 8 MiB reply against cat to /dev/null.
-#include "TarnwickCore/Bridge.h"
-#include "TarnwickCore/Child.h"
+#include "TarnwickCore/Bridge/Bridge.h"
+#include "TarnwickCore/Bridge/Child.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TarnwickCore/AppLifecycle.h"
+#include "TarnwickCore/Upkeep/AppLifecycle.h"
 #include "TarnwickPlatform/PropertyList.h"
 
 #include <QFile>

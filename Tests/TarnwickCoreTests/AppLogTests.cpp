@@ -1,4 +1,4 @@
-#include "TarnwickCore/AppLog.h"
+#include "TarnwickCore/Upkeep/AppLog.h"
 
 #include <QDir>
 #include <QFile>

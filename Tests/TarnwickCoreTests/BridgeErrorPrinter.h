@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarnwickCore/Bridge.h"
+#include "TarnwickCore/Bridge/Bridge.h"
 
 #include <ostream>
 

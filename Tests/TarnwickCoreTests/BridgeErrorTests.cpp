@@ -1,4 +1,4 @@
-#include "TarnwickCore/Bridge.h"
+#include "TarnwickCore/Bridge/Bridge.h"
 
 #include <gtest/gtest.h>
 

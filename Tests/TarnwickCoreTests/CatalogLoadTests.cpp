@@ -1,4 +1,4 @@
-#include "TarnwickCore/Catalog.h"
+#include "TarnwickCore/Text/Catalog.h"
 
 #include <QDir>
 #include <QFile>

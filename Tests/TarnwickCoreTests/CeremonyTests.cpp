@@ -1,4 +1,4 @@
-#include "TarnwickCore/Ceremony.h"
+#include "TarnwickCore/Dashboard/Ceremony.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,4 @@
-#include "TarnwickCore/Child.h"
+#include "TarnwickCore/Bridge/Child.h"
 
 #include "EngineFixture.h"
 

@@ -1,4 +1,4 @@
-#include "TarnwickCore/RestartHelper.h"
+#include "TarnwickCore/Upkeep/RestartHelper.h"
 
 #include <QFile>
 #include <QJsonDocument>

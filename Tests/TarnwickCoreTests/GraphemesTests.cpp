@@ -1,4 +1,4 @@
-#include "TarnwickCore/Graphemes.h"
+#include "TarnwickCore/Text/Graphemes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TarnwickCore/KeychainPhraseStore.h"
+#include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 
 #include <gtest/gtest.h>
 

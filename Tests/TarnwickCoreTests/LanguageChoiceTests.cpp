@@ -1,4 +1,4 @@
-#include "TarnwickCore/Localization.h"
+#include "TarnwickCore/Text/Localization.h"
 #include "TarnwickPlatform/Defaults.h"
 
 #include <QJsonArray>

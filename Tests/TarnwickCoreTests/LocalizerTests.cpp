@@ -1,4 +1,4 @@
-#include "TarnwickCore/Localizer.h"
+#include "TarnwickCore/Text/Localizer.h"
 #include "TarnwickPlatform/Bundle.h"
 
 #include <QDir>

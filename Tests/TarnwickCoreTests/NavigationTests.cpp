@@ -1,4 +1,4 @@
-#include "TarnwickCore/Navigation.h"
+#include "TarnwickCore/Dashboard/Navigation.h"
 
 #include <gtest/gtest.h>
 

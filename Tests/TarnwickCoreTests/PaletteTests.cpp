@@ -1,4 +1,4 @@
-#include "TarnwickCore/Palette.h"
+#include "TarnwickCore/Palette/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TarnwickCore/Localization.h"
+#include "TarnwickCore/Text/Localization.h"
 
 #include <gtest/gtest.h>
 

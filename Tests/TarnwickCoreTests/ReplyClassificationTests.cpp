@@ -1,4 +1,4 @@
-#include "TarnwickCore/ReplyClassification.h"
+#include "TarnwickCore/Bridge/ReplyClassification.h"
 
 #include "BridgeErrorPrinter.h"
 

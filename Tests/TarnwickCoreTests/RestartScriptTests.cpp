@@ -1,5 +1,5 @@
-#include "TarnwickCore/RestartHelper.h"
-#include "TarnwickCore/UpdateLock.h"
+#include "TarnwickCore/Upkeep/RestartHelper.h"
+#include "TarnwickCore/Upkeep/UpdateLock.h"
 
 #include <QDir>
 #include <QFile>

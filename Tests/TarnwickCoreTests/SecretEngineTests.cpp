@@ -1,4 +1,4 @@
-#include "TarnwickCore/SecretEngine.h"
+#include "TarnwickCore/Secrets/SecretEngine.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "TarnwickCore/SecretPromptStage.h"
+#include "TarnwickCore/Secrets/SecretPromptStage.h"
 
 #include <gtest/gtest.h>
 

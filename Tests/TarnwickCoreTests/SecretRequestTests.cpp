@@ -1,4 +1,4 @@
-#include "TarnwickCore/SecretRequest.h"
+#include "TarnwickCore/Secrets/SecretRequest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

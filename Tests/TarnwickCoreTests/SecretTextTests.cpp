@@ -1,4 +1,4 @@
-#include "TarnwickCore/SecretText.h"
+#include "TarnwickCore/Secrets/SecretText.h"
 
 #include <gtest/gtest.h>
 

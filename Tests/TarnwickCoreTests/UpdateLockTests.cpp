@@ -1,4 +1,4 @@
-#include "TarnwickCore/UpdateLock.h"
+#include "TarnwickCore/Upkeep/UpdateLock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "TarnwickCore/AppUpdate.h"
+#include "TarnwickCore/Upkeep/AppUpdate.h"
 
 #include <QDir>
 #include <QFile>

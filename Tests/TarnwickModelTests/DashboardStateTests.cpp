@@ -1,7 +1,7 @@
 #include "EngineDouble.h"
 #include "ModelFixture.h"
 
-#include "TarnwickCore/Localizer.h"
+#include "TarnwickCore/Text/Localizer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ModelFixture.h"
 
-#include "TarnwickCore/PhraseStore.h"
+#include "TarnwickCore/Secrets/PhraseStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarnwickCore/Navigation.h"
+#include "TarnwickCore/Dashboard/Navigation.h"
 
 #include <QDateTime>
 

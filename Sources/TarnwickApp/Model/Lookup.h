@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarnwickCore/Localizer.h"
+#include "TarnwickCore/Text/Localizer.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "TarnwickApp/Model/ReplyObject.h"
 
-#include "TarnwickCore/Bridge.h"
+#include "TarnwickCore/Bridge/Bridge.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

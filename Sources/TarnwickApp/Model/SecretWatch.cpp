@@ -2,7 +2,7 @@
 
 #include "TarnwickApp/Model/Lookup.h"
 
-#include "TarnwickCore/SecretText.h"
+#include "TarnwickCore/Secrets/SecretText.h"
 
 #include <QHash>
 

@@ -1,0 +1,136 @@
+#include "TarnwickCore/Bridge/ChildSpawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+BridgeError systemFailure(int error) {
+    return BridgeError::failed(QString::fromStdString(std::system_category().message(error)));
+}
+
+void check(int error) {
+    if (error != 0)
+        throw systemFailure(error);
+}
+
+Pipe makePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw BridgeError::failed(QStringLiteral("pipe: ") + QString::number(errno));
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+UniqueFd makeStopSignal() {
+    const int fd = ::eventfd(0, EFD_CLOEXEC);
+    if (fd < 0)
+        throw BridgeError::failed(QStringLiteral("pipe: ") + QString::number(errno));
+    return UniqueFd(fd);
+}
+
+// The pipe ends on descriptors 0, 1 and 2; every other descriptor closed.
+class FileActions final {
+public:
+    explicit FileActions(const ChildPipes& pipes) {
+        check(posix_spawn_file_actions_init(&actions_));
+        check(posix_spawn_file_actions_adddup2(&actions_, pipes.in.read.get(), 0));
+        check(posix_spawn_file_actions_adddup2(&actions_, pipes.out.write.get(), 1));
+        check(posix_spawn_file_actions_adddup2(&actions_, pipes.err.write.get(), 2));
+        check(posix_spawn_file_actions_addclosefrom_np(&actions_, 3));
+    }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// A new process group led by the child, an empty signal mask and default handling for
+// every signal that can have another.
+class Attributes final {
+public:
+    Attributes() {
+        check(posix_spawnattr_init(&attributes_));
+        check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                                         POSIX_SPAWN_SETSIGMASK));
+        check(posix_spawnattr_setpgroup(&attributes_, 0));
+        sigset_t set;
+        sigemptyset(&set);
+        check(posix_spawnattr_setsigmask(&attributes_, &set));
+        sigfillset(&set);
+        sigdelset(&set, SIGKILL);
+        sigdelset(&set, SIGSTOP);
+        check(posix_spawnattr_setsigdefault(&attributes_, &set));
+    }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    ~Attributes() { posix_spawnattr_destroy(&attributes_); }
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+// Copied C strings ended by a null entry, as argv and envp want them.
+class CStrings final {
+public:
+    explicit CStrings(QList<QByteArray> texts) : texts_(std::move(texts)) {
+        for (QByteArray& text : texts_)
+            pointers_.push_back(text.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* get() const { return pointers_.data(); }
+
+private:
+    QList<QByteArray> texts_;
+    std::vector<char*> pointers_;
+};
+
+CStrings argumentVector(const QStringList& arguments) {
+    QList<QByteArray> texts;
+    for (const QString& argument : arguments)
+        texts.append(argument.toUtf8());
+    return CStrings(std::move(texts));
+}
+
+CStrings environmentVector(const TextMap& env) {
+    QList<QByteArray> texts;
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        texts.append(it.key().toUtf8() + '=' + it.value().toUtf8());
+    return CStrings(std::move(texts));
+}
+
+} // namespace
+
+ChildPipes makePipes() {
+    return {makePipe(), makePipe(), makePipe(), makeStopSignal(), makeStopSignal()};
+}
+
+pid_t startProcess(const QStringList& arguments, const TextMap& env, ChildPipes& pipes) {
+    const FileActions actions(pipes);
+    const Attributes attributes;
+    const CStrings argv = argumentVector(arguments);
+    const CStrings envp = environmentVector(env);
+    pid_t pid = 0;
+    const int error =
+        posix_spawn(&pid, argv.get()[0], actions.get(), attributes.get(), argv.get(), envp.get());
+    pipes.in.read.reset();
+    pipes.out.write.reset();
+    pipes.err.write.reset();
+    if (error != 0)
+        throw systemFailure(error);
+    return pid;
+}
+
+} // namespace tarnwick

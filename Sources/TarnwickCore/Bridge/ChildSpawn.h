@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TarnwickCore/Bridge/Bridge.h"
+#include "TarnwickCore/Bridge/UniqueFd.h"
+
+#include <sys/types.h>
+
+namespace tarnwick {
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// The three pipes of one child, and the stop signals of its two drains.
+struct ChildPipes {
+    Pipe in;
+    Pipe out;
+    Pipe err;
+    UniqueFd outStop;
+    UniqueFd errStop;
+};
+
+// Throws BridgeError::failed("pipe: <errno>") when a descriptor cannot be made; those
+// already made are closed.
+ChildPipes makePipes();
+
+// Starts `arguments[0]` (no search path) in a process group of its own, with default
+// signal handling, an empty signal mask, the pipes on descriptors 0, 1 and 2 and no other
+// descriptor. The child's ends are closed here whatever the outcome; a failed spawn throws
+// BridgeError::failed with the system's message.
+pid_t startProcess(const QStringList& arguments, const TextMap& env, ChildPipes& pipes);
+
+} // namespace tarnwick
