@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace tarnwick {
+
+// The icon for a described system symbol name ("gearshape", "checkmark.circle.fill", ...),
+// drawn from the symbolic icon theme and tinted with `tint`.
+QIcon symbol(const QString& name, const QColor& tint);
+
+} // namespace tarnwick

@@ -1,0 +1,10 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// The screen tests need widgets, so they run inside a QApplication; this main takes the place
+// of the support library's QCoreApplication one, which the linker then leaves out.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
