@@ -58,14 +58,26 @@ struct SceneCase {
 
 TEST_F(ShellWindows, EachSceneOpensOnceWithItsTitleAndSizeInTheModelsLanguage) {
     const QList<SceneCase> cases = {
-        {WindowRegistry::dashboard, QStringLiteral("Dashboard"), QStringLiteral("Дашборд"),
-         {1320, 860}, std::nullopt},
-        {WindowRegistry::assistant, QStringLiteral("Assistant"), QStringLiteral("Ассистент"),
-         {1080, 760}, QSize(900, 620)},
-        {WindowRegistry::pairing, QStringLiteral("Pair this machine"),
-         QStringLiteral("Сопряжение этого компьютера"), {620, 560}, QSize(480, 440)},
-        {WindowRegistry::secret, QStringLiteral("Secret request"),
-         QStringLiteral("Запрос секрета"), {600, 520}, QSize(520, 460)},
+        {WindowRegistry::dashboard,
+         QStringLiteral("Dashboard"),
+         QStringLiteral("Дашборд"),
+         {1320, 860},
+         std::nullopt},
+        {WindowRegistry::assistant,
+         QStringLiteral("Assistant"),
+         QStringLiteral("Ассистент"),
+         {1080, 760},
+         QSize(900, 620)},
+        {WindowRegistry::pairing,
+         QStringLiteral("Pair this machine"),
+         QStringLiteral("Сопряжение этого компьютера"),
+         {620, 560},
+         QSize(480, 440)},
+        {WindowRegistry::secret,
+         QStringLiteral("Secret request"),
+         QStringLiteral("Запрос секрета"),
+         {600, 520},
+         QSize(520, 460)},
     };
     for (const SceneCase& c : cases) {
         QWidget* window = registry->open(c.id);

@@ -14,8 +14,7 @@ namespace tarnwick {
 
 ApplicationDelegate::ApplicationDelegate(AppContext context, const QStringList& arguments,
                                          QObject* parent)
-    : QObject(parent), context_(context),
-      launchedInBackground_(isBackgroundLaunch(arguments)) {
+    : QObject(parent), context_(context), launchedInBackground_(isBackgroundLaunch(arguments)) {
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &ApplicationDelegate::applicationStateChanged);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ApplicationDelegate::willTerminate);

@@ -11,13 +11,12 @@ namespace tarnwick {
 // over an empty content area.
 void addScenes(WindowRegistry& registry, const AppContext& context) {
     Model* model = context.model;
-    registry.addScene(WindowRegistry::dashboard,
-                      {.titleKey = QStringLiteral("Dashboard"),
-                       .defaultSize = {1320, 860},
-                       .minimumSize = std::nullopt,
-                       .content = {},
-                       .shortcut = QKeySequence(Qt::CTRL | Qt::Key_1),
-                       .shown = [model] { model->startSecretWatch(); }});
+    registry.addScene(WindowRegistry::dashboard, {.titleKey = QStringLiteral("Dashboard"),
+                                                  .defaultSize = {1320, 860},
+                                                  .minimumSize = std::nullopt,
+                                                  .content = {},
+                                                  .shortcut = QKeySequence(Qt::CTRL | Qt::Key_1),
+                                                  .shown = [model] { model->startSecretWatch(); }});
     registry.addScene(WindowRegistry::assistant,
                       {.titleKey = QStringLiteral("Assistant"),
                        .defaultSize = {1080, 760},

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     setUpApplication(app);
     TarnwickApp tarnwick(QApplication::arguments(),
-                         std::make_unique<Model>(std::make_shared<JsonFileDefaults>(),
-                                                 std::nullopt,
+                         std::make_unique<Model>(std::make_shared<JsonFileDefaults>(), std::nullopt,
                                                  Localization::systemPreferredLanguages,
                                                  std::make_shared<KeychainPhraseStore>()));
     tarnwick.start();
