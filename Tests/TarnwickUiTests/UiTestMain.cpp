@@ -4,6 +4,8 @@
 // The screen tests need widgets, so they run inside a QApplication; this main takes the place
 // of the support library's QCoreApplication one, which the linker then leaves out.
 int main(int argc, char** argv) {
+    // The web view shares its graphics context with the rest of the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

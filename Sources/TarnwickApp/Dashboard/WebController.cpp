@@ -40,7 +40,7 @@ WebController::WebController(QObject* parent)
     view_->setPage(page_);
     for (const QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
         connect(page_->action(action), &QAction::changed, this, &WebController::mirror);
-    connect(page_, &QWebEnginePage::titleChanged, this, &WebController::mirror);
+    connect(page_, &QWebEnginePage::titleChanged, this, &WebController::readTitle);
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebController::loadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebController::reload);
     connect(page_, &QWebEnginePage::visibleChanged, this, &WebController::followVisibility);
@@ -122,6 +122,7 @@ void WebController::loadingChanged(const QWebEngineLoadingInfo& info) {
     if (started)
         return;
     liveLoadLimit_.stop();
+    readTitle();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage())
         finished();
     else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -150,20 +151,20 @@ void WebController::liveLoadTimedOut() {
 
 void WebController::readPageLanguage() {
     const QPointer<WebController> self(this);
-    page_->runJavaScript(QStringLiteral("document.documentElement.lang"), [self](const QVariant&
-                                                                                     result) {
-        if (!self || result.typeId() != QMetaType::QString)
-            return;
-        const QString code = result.toString().left(2).toLower();
-        if (code != QStringLiteral("en") && code != QStringLiteral("ru"))
-            return;
-        const bool russian = code == QStringLiteral("ru");
-        if (self->shownRussian_ == russian)
-            return;
-        self->shownRussian_ = russian;
-        if (self->onPageLocale)
-            self->onPageLocale(code);
-    });
+    page_->runJavaScript(QStringLiteral("document.documentElement.lang"),
+                         [self](const QVariant& result) {
+                             if (!self || result.typeId() != QMetaType::QString)
+                                 return;
+                             const QString code = result.toString().left(2).toLower();
+                             if (code != QStringLiteral("en") && code != QStringLiteral("ru"))
+                                 return;
+                             const bool russian = code == QStringLiteral("ru");
+                             if (self->shownRussian_ == russian)
+                                 return;
+                             self->shownRussian_ = russian;
+                             if (self->onPageLocale)
+                                 self->onPageLocale(code);
+                         });
 }
 
 void WebController::mirror() {
@@ -171,7 +172,15 @@ void WebController::mirror() {
            &WebController::canGoBackChanged);
     assign(this, canGoForward_, page_->action(QWebEnginePage::Forward)->isEnabled(),
            &WebController::canGoForwardChanged);
-    assign(this, title_, page_->title(), &WebController::titleChanged);
+}
+
+// The document's own title: the engine's title of a page without one is its address.
+void WebController::readTitle() {
+    const QPointer<WebController> self(this);
+    page_->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& result) {
+        if (self)
+            assign(self.data(), self->title_, result.toString(), &WebController::titleChanged);
+    });
 }
 
 void WebController::setLoadError(const std::optional<QString>& error) {

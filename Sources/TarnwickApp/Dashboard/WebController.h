@@ -80,6 +80,7 @@ private:
     void failed(const QString& description);
     void readPageLanguage();
     void mirror();
+    void readTitle();
     void setLoadError(const std::optional<QString>& error);
     // A page no visible window shows is frozen, so a hidden dashboard costs no CPU.
     void followVisibility(bool visible);
