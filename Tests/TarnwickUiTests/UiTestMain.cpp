@@ -6,6 +6,9 @@
 int main(int argc, char** argv) {
     // The web view shares its graphics context with the rest of the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Test discovery runs the program without the tests' environment, and no test needs a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
