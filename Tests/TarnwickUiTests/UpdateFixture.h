@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarnwickApp/Upkeep/Updates.h"
-#include "TarnwickModelTests/VirtualClock.h"
+#include "VirtualClock.h"
 
 #include <QDir>
 #include <QFile>
