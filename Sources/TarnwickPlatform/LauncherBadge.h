@@ -21,7 +21,8 @@ public:
 class DBusLauncherBadge final : public LauncherBadge {
 public:
     static inline const QString interface = QStringLiteral("com.canonical.Unity.LauncherEntry");
-    static inline const QString path = QStringLiteral("/org/tarnwick/ProjectTarnwick/LauncherEntry");
+    static inline const QString path =
+        QStringLiteral("/org/tarnwick/ProjectTarnwick/LauncherEntry");
 
     // `desktopId` names the desktop entry without its ".desktop" suffix.
     explicit DBusLauncherBadge(QString desktopId);

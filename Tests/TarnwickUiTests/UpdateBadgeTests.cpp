@@ -29,8 +29,8 @@ class UpdateBadge : public UpdateFixture {};
 
 TEST_F(UpdateBadge, LauncherEntryShowsACountWhileAnUpdateIsStaged) {
     // A connection of its own, as a launcher would have.
-    QDBusConnection listener = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                             QStringLiteral("launcher"));
+    QDBusConnection listener =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("launcher"));
     if (!listener.isConnected())
         GTEST_SKIP() << "no session bus";
     LauncherWatcher watcher;

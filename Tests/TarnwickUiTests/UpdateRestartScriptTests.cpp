@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tarnwick;
@@ -96,8 +96,8 @@ TEST_F(UpdateRestartScript, RestartStartsTheScriptHoldingTheLockAndQuits) {
 
     finishScript(scripts[0]);
     EXPECT_EQ(logLines().value(0), restartLine(QStringLiteral("requested"), person, v200));
-    EXPECT_EQ(installLines(),
-              (QStringList{QStringLiteral("started restart"), QStringLiteral("installed restart")}));
+    EXPECT_EQ(installLines(), (QStringList{QStringLiteral("started restart"),
+                                           QStringLiteral("installed restart")}));
     EXPECT_EQ(engineRuns(), 1);
     EXPECT_TRUE(acquirable(UpdateLock::file(logFile)));
 }
@@ -158,8 +158,9 @@ TEST_F(UpdateRestartScript, AnotherCopysScriptDecidesWhetherToQuit) {
         const QString reason = QStringLiteral("install-in-progress");
         EXPECT_EQ(scripts.size(), 0);
         EXPECT_EQ(updates->inProgress(), c.holder);
-        EXPECT_EQ(logLines(), (QList{restartLine(QStringLiteral("requested"), person, v200),
-                                     restartLine(QStringLiteral("refused"), person, v200, reason)}));
+        EXPECT_EQ(logLines(),
+                  (QList{restartLine(QStringLiteral("requested"), person, v200),
+                         restartLine(QStringLiteral("refused"), person, v200, reason)}));
         EXPECT_EQ(terminated, c.quits ? 1 : 0);
         EXPECT_EQ(updates->helperStarted(), c.quits);
         EXPECT_EQ(updates->refusal(), c.quits ? std::nullopt : std::optional(reason));

@@ -39,11 +39,13 @@ TEST_F(UpdatesTest, CheckPublishesStagedOrElseAvailable) {
         std::optional<QString> expectAvailable;
     } cases[] = {
         {"staged newer hides the available one", v200, QStringLiteral("2.1.0"), v200, {}},
-        {"staged equal to running", QStringLiteral("1.9.0"), QStringLiteral("2.1.0"), {},
+        {"staged equal to running",
+         QStringLiteral("1.9.0"),
+         QStringLiteral("2.1.0"),
+         {},
          QStringLiteral("2.1.0")},
         {"staged older than running", QStringLiteral("1.8.0"), {}, {}, {}},
-        {"available older than running", {}, QStringLiteral("0.0.1"), {},
-         QStringLiteral("0.0.1")},
+        {"available older than running", {}, QStringLiteral("0.0.1"), {}, QStringLiteral("0.0.1")},
         {"nothing", {}, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -56,15 +58,15 @@ TEST_F(UpdatesTest, CheckPublishesStagedOrElseAvailable) {
         auto updates = make();
 
         const auto result = updates->check();
-        const auto expected = c.expectStaged ? std::optional(StagedUpdate{*c.expectStaged})
-                                             : std::nullopt;
+        const auto expected =
+            c.expectStaged ? std::optional(StagedUpdate{*c.expectStaged}) : std::nullopt;
         EXPECT_EQ(result, expected);
         EXPECT_EQ(updates->staged(), expected);
         EXPECT_EQ(updates->available(), c.expectAvailable
                                             ? std::optional(AvailableUpdate{*c.expectAvailable})
                                             : std::nullopt);
-        EXPECT_EQ(badges, (QList<std::optional<QString>>{
-                              c.expectStaged ? std::optional(arrow) : std::nullopt}));
+        EXPECT_EQ(badges, (QList<std::optional<QString>>{c.expectStaged ? std::optional(arrow)
+                                                                        : std::nullopt}));
     }
 }
 
@@ -194,16 +196,14 @@ TEST_F(UpdatesTest, IdleRestartOnlyAfterHalfAnHourWithoutWindowActivityWorkOrInp
         {"the application stays active", false, [](UpdatesTest& t) { t.active = true; }, {}},
         {"a question is running", false, [](UpdatesTest& t) { t.workInFlight = true; }, {}},
         {"the last window closed at minute 10", true, {}, 40},
-        {"a key press at minute 10",
-         false,
+        {"a key press at minute 10", false,
          [](UpdatesTest&) {
              QWidget target;
              QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
              QCoreApplication::sendEvent(&target, &press);
          },
          40},
-        {"a mouse press at minute 10",
-         false,
+        {"a mouse press at minute 10", false,
          [](UpdatesTest&) {
              QWidget target;
              QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
@@ -211,17 +211,15 @@ TEST_F(UpdatesTest, IdleRestartOnlyAfterHalfAnHourWithoutWindowActivityWorkOrInp
              QCoreApplication::sendEvent(&target, &press);
          },
          40},
-        {"a scroll at minute 10",
-         false,
+        {"a scroll at minute 10", false,
          [](UpdatesTest&) {
              QWidget target;
-             QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120),
-                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
              QCoreApplication::sendEvent(&target, &wheel);
          },
          40},
-        {"a mere mouse move at minute 10",
-         false,
+        {"a mere mouse move at minute 10", false,
          [](UpdatesTest&) {
              QWidget target;
              QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton,
@@ -258,8 +256,8 @@ TEST_F(UpdatesTest, IdleRestartOnlyAfterHalfAnHourWithoutWindowActivityWorkOrInp
         ASSERT_EQ(spawns.size(), 1);
         EXPECT_EQ(modeOf(spawns[0]), QStringLiteral("background"));
         EXPECT_EQ(terminated, 1);
-        EXPECT_EQ(logLines(), QList{restartLine(QStringLiteral("requested"),
-                                                QStringLiteral("idle"), v200)});
+        EXPECT_EQ(logLines(),
+                  QList{restartLine(QStringLiteral("requested"), QStringLiteral("idle"), v200)});
         minutes(5);
         EXPECT_EQ(spawns.size(), 1);
     }
@@ -281,8 +279,8 @@ TEST_F(UpdatesTest, PersonsRestartWithNothingStagedLogsOnlyTheRefusal) {
     updates->restartToUpdate();
 
     EXPECT_EQ(updates->refusal(), QStringLiteral("no-update"));
-    EXPECT_EQ(logLines(),
-              QList{restartLine(QStringLiteral("refused"), person, {}, QStringLiteral("no-update"))});
+    EXPECT_EQ(logLines(), QList{restartLine(QStringLiteral("refused"), person, {},
+                                            QStringLiteral("no-update"))});
     EXPECT_EQ(spawns.size(), 0);
     EXPECT_EQ(terminated, 0);
 }
@@ -295,7 +293,9 @@ TEST_F(UpdatesTest, RefusedRestartKeepsRunningUntilARequestGoesAhead) {
         int spawnsTried;
     } cases[] = {
         {"bundle that is no .app",
-         [](UpdatesTest& t, Updates::Setup& s) { s.bundlePath = t.root.filePath(QStringLiteral("Tarnwick")); },
+         [](UpdatesTest& t, Updates::Setup& s) {
+             s.bundlePath = t.root.filePath(QStringLiteral("Tarnwick"));
+         },
          QStringLiteral("not-a-bundle"), 0},
         {"engine without an absolute path",
          [](UpdatesTest& t, Updates::Setup&) {
@@ -325,8 +325,9 @@ TEST_F(UpdatesTest, RefusedRestartKeepsRunningUntilARequestGoesAhead) {
 
         updates->restartToUpdate();
         EXPECT_EQ(updates->refusal(), c.reason);
-        EXPECT_EQ(logLines(), (QList{restartLine(QStringLiteral("requested"), person, v200),
-                                     restartLine(QStringLiteral("refused"), person, v200, c.reason)}));
+        EXPECT_EQ(logLines(),
+                  (QList{restartLine(QStringLiteral("requested"), person, v200),
+                         restartLine(QStringLiteral("refused"), person, v200, c.reason)}));
         EXPECT_EQ(spawns.size(), c.spawnsTried);
         EXPECT_EQ(terminated, 0);
         EXPECT_FALSE(updates->helperStarted());

@@ -14,7 +14,8 @@ Updates::Setup Updates::Setup::standard(std::shared_ptr<Defaults> defaults, cons
     return {
         .defaults = std::move(defaults),
         .log = std::move(log),
-        .running = bundle.infoString(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
+        .running =
+            bundle.infoString(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
         .bundlePath = bundle.path(),
         .terminate = [] { QCoreApplication::quit(); },
         .badge = [launcher](const std::optional<QString>& text) { launcher->set(text); },

@@ -66,8 +66,7 @@ public:
 
         // The bundle's short version string and path, the launcher badge, and a terminate that
         // asks the application to quit.
-        static Setup standard(std::shared_ptr<Defaults> defaults, const Bundle& bundle,
-                              AppLog log);
+        static Setup standard(std::shared_ptr<Defaults> defaults, const Bundle& bundle, AppLog log);
     };
 
     explicit Updates(Setup setup, QObject* parent = nullptr);

@@ -21,8 +21,8 @@ void Updates::restartToUpdate() {
     }
     const QString reason = QStringLiteral("no-update");
     setRefusal(reason);
-    record(QStringLiteral("refused"),
-           {{QStringLiteral("trigger"), QStringLiteral("person")}, {QStringLiteral("reason"), reason}});
+    record(QStringLiteral("refused"), {{QStringLiteral("trigger"), QStringLiteral("person")},
+                                       {QStringLiteral("reason"), reason}});
 }
 
 void Updates::restart(const QString& trigger, RestartHelper::Mode mode) {
