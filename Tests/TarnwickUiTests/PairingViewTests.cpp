@@ -26,11 +26,10 @@ QJsonObject screenReply(const QString& state, const QJsonObject& fields = {}) {
     return {{QStringLiteral("screen"), screen}};
 }
 
-const QJsonArray keys{
-    QJsonObject{{QStringLiteral("kid"), QStringLiteral("sig-7f3a")},
-                {QStringLiteral("fingerprint"), QStringLiteral("SHA256:9c1e")}},
-    QJsonObject{{QStringLiteral("kid"), QStringLiteral("box-21c0")},
-                {QStringLiteral("fingerprint"), QStringLiteral("SHA256:41f0")}}};
+const QJsonArray keys{QJsonObject{{QStringLiteral("kid"), QStringLiteral("sig-7f3a")},
+                                  {QStringLiteral("fingerprint"), QStringLiteral("SHA256:9c1e")}},
+                      QJsonObject{{QStringLiteral("kid"), QStringLiteral("box-21c0")},
+                                  {QStringLiteral("fingerprint"), QStringLiteral("SHA256:41f0")}}};
 
 // The pairing window on the scripted engine, in virtual time.
 class PairingViewTest : public ModelFixture {
@@ -66,25 +65,48 @@ TEST_F(PairingViewTest, EachScreenShowsWhatBelongsToIt) {
                               {QStringLiteral("reason"), QStringLiteral("they left")},
                               {QStringLiteral("code"), QStringLiteral("428913")}};
     const ScreenCase cases[] = {
-        {"not paired", screenReply(QStringLiteral("not-paired"), codes), {}, {"Start pairing"}, {"start"}},
-        {"waiting", screenReply(QStringLiteral("waiting-for-hub"), codes), {}, {"Cancel pairing"},
+        {"not paired",
+         screenReply(QStringLiteral("not-paired"), codes),
+         {},
+         {"Start pairing"},
+         {"start"}},
+        {"waiting",
+         screenReply(QStringLiteral("waiting-for-hub"), codes),
+         {},
+         {"Cancel pairing"},
          {"cancel"}},
-        {"codes", screenReply(QStringLiteral("code-shown"), codes), {"code", "fingerprint"},
-         {"The codes match", "They differ"}, {"confirm", "differ"}},
+        {"codes",
+         screenReply(QStringLiteral("code-shown"), codes),
+         {"code", "fingerprint"},
+         {"The codes match", "They differ"},
+         {"confirm", "differ"}},
         {"confirmed", screenReply(QStringLiteral("confirmed"), passkey), {"fingerprint"}, {}, {}},
-        {"passkey, cannot sign", screenReply(QStringLiteral("passkey"), passkey),
-         {"code", "keys", "fingerprint", "passkeyNotice"}, {"Sign with passkey", "Cancel pairing"},
+        {"passkey, cannot sign",
+         screenReply(QStringLiteral("passkey"), passkey),
+         {"code", "keys", "fingerprint", "passkeyNotice"},
+         {"Sign with passkey", "Cancel pairing"},
          {"cancel"}},
-        {"passkey, no keys, no code", screenReply(QStringLiteral("passkey")), {"passkeyNotice"},
-         {"Sign with passkey", "Cancel pairing"}, {"cancel"}},
+        {"passkey, no keys, no code",
+         screenReply(QStringLiteral("passkey")),
+         {"passkeyNotice"},
+         {"Sign with passkey", "Cancel pairing"},
+         {"cancel"}},
         {"passkey, can sign",
-         screenReply(QStringLiteral("passkey"), {{QStringLiteral("canSign"), true}}), {},
-         {"Sign with passkey", "Cancel pairing"}, {"sign", "cancel"}},
-        {"refused with a reason", screenReply(QStringLiteral("refused"), refusal), {"reason"},
-         {"Start again"}, {"cancel"}},
+         screenReply(QStringLiteral("passkey"), {{QStringLiteral("canSign"), true}}),
+         {},
+         {"Sign with passkey", "Cancel pairing"},
+         {"sign", "cancel"}},
+        {"refused with a reason",
+         screenReply(QStringLiteral("refused"), refusal),
+         {"reason"},
+         {"Start again"},
+         {"cancel"}},
         {"refused without a reason",
-         screenReply(QStringLiteral("refused"), {{QStringLiteral("group"), QStringLiteral("aborted")}}),
-         {}, {"Start again"}, {"cancel"}},
+         screenReply(QStringLiteral("refused"),
+                     {{QStringLiteral("group"), QStringLiteral("aborted")}}),
+         {},
+         {"Start again"},
+         {"cancel"}},
         {"expired", screenReply(QStringLiteral("expired"), codes), {}, {"Start again"}, {"cancel"}},
         {"unknown state", screenReply(QStringLiteral("resting"), codes), {}, {}, {}},
     };
@@ -160,8 +182,7 @@ TEST_F(PairingViewTest, BeforeTheFirstReplyOnlyProgressAndAFailedPollsBanner) {
     auto* banner = view.findChild<Banner*>();
     ASSERT_TRUE(banner && banner->isVisibleTo(&view));
     EXPECT_EQ(banner->tone(), Tone::negative);
-    EXPECT_THAT(banner->titleLabel()->text().toStdString(),
-                testing::HasSubstr("took too long"));
+    EXPECT_THAT(banner->titleLabel()->text().toStdString(), testing::HasSubstr("took too long"));
 
     engine.answer(ceremony, screenReply(QStringLiteral("not-paired")));
     clock->advance(5s);
@@ -234,9 +255,9 @@ protected:
         const QJsonObject stored{
             {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
             {QStringLiteral("workspace"), workspace.path()}};
-        model = std::make_unique<Model>(std::make_shared<MemoryDefaults>(stored), std::nullopt,
-                                        [] { return QStringList{QStringLiteral("en")}; }, nullptr,
-                                        clock);
+        model = std::make_unique<Model>(
+            std::make_shared<MemoryDefaults>(stored), std::nullopt,
+            [] { return QStringList{QStringLiteral("en")}; }, nullptr, clock);
         view = std::make_unique<PairingView>(*model);
     }
 

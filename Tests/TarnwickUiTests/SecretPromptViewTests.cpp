@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gmock/gmock.h>
 
@@ -29,8 +30,7 @@ const QString requestA = QStringLiteral("sreq_a");
 const QString requestB = QStringLiteral("sreq_b");
 const QString typedKey = QStringLiteral("sk-live-7Qx93");
 
-QJsonObject requestObject(const QString& id, const QString& agent,
-                          const QJsonObject& extra = {}) {
+QJsonObject requestObject(const QString& id, const QString& agent, const QJsonObject& extra = {}) {
     QJsonObject request{
         {QStringLiteral("requestId"), id},
         {QStringLiteral("agent"), agent},
@@ -120,8 +120,10 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList result;
-        const QJsonArray received =
-            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("answers")).toArray();
+        const QJsonArray received = QJsonDocument::fromJson(file.readAll())
+                                        .object()
+                                        .value(QStringLiteral("answers"))
+                                        .toArray();
         for (const QJsonValue& answer : received)
             result.append(answer[QStringLiteral("op")].toString() + QLatin1Char(' ') +
                           answer[QStringLiteral("requestId")].toString());
@@ -164,14 +166,26 @@ TEST_F(SecretWindowTest, TheStageDecidesWhatTheWindowShows) {
         QString panel;
     };
     const Case cases[] = {
-        {"store unusable", QStringLiteral("blue sky"), PhraseStoreError::unavailable(),
-         {requestObject(requestA, QStringLiteral("builder"))}, QStringLiteral("unavailable")},
-        {"no phrase", std::nullopt, {}, {requestObject(requestA, QStringLiteral("builder"))},
+        {"store unusable",
+         QStringLiteral("blue sky"),
+         PhraseStoreError::unavailable(),
+         {requestObject(requestA, QStringLiteral("builder"))},
+         QStringLiteral("unavailable")},
+        {"no phrase",
+         std::nullopt,
+         {},
+         {requestObject(requestA, QStringLiteral("builder"))},
          QStringLiteral("phraseSetup")},
-        {"phrase too short", QStringLiteral("ab"), {},
-         {requestObject(requestA, QStringLiteral("builder"))}, QStringLiteral("phraseSetup")},
-        {"a request", QStringLiteral("blue sky"), {},
-         {requestObject(requestA, QStringLiteral("builder"))}, QStringLiteral("requestForm")},
+        {"phrase too short",
+         QStringLiteral("ab"),
+         {},
+         {requestObject(requestA, QStringLiteral("builder"))},
+         QStringLiteral("phraseSetup")},
+        {"a request",
+         QStringLiteral("blue sky"),
+         {},
+         {requestObject(requestA, QStringLiteral("builder"))},
+         QStringLiteral("requestForm")},
         {"nothing waiting", QStringLiteral("blue sky"), {}, {}, QStringLiteral("empty")},
     };
     open();
@@ -233,14 +247,16 @@ TEST_F(SecretWindowTest, TheRequestFormShowsTheRequestAndThePhrase) {
          replaceWarning.arg(QStringLiteral("?")),
          QStringLiteral("Replace")},
         {"replacing, date known",
-         {{QStringLiteral("replaces"), true}, {QStringLiteral("lastChange"), QStringLiteral("3 May")}},
+         {{QStringLiteral("replaces"), true},
+          {QStringLiteral("lastChange"), QStringLiteral("3 May")}},
          false,
          replaceWarning.arg(QStringLiteral("3 May")),
          QStringLiteral("Replace")},
     };
     open();
     for (const Case& c : cases) {
-        list({requestObject(QStringLiteral("sreq_") + QString::fromLatin1(c.what).remove(QLatin1Char(' ')),
+        list({requestObject(QStringLiteral("sreq_") +
+                                QString::fromLatin1(c.what).remove(QLatin1Char(' ')),
                             QStringLiteral("<i>builder</i>"), c.extra)});
         pass();
         view->show();
@@ -251,14 +267,16 @@ TEST_F(SecretWindowTest, TheRequestFormShowsTheRequestAndThePhrase) {
             << c.what;
         EXPECT_EQ(probe().text(QStringLiteral("project")), QStringLiteral("shop")) << c.what;
         EXPECT_EQ(probe().text(QStringLiteral("slot")), QStringLiteral("prod / API_KEY")) << c.what;
-        EXPECT_EQ(probe().text(QStringLiteral("why")), QStringLiteral("“deploy the shop”")) << c.what;
+        EXPECT_EQ(probe().text(QStringLiteral("why")), QStringLiteral("“deploy the shop”"))
+            << c.what;
         EXPECT_EQ(probe().shows(QStringLiteral("provider")), c.provider) << c.what;
         EXPECT_EQ(probe().shows(QStringLiteral("replaceWarning")), c.warning.has_value()) << c.what;
         if (c.warning) {
             EXPECT_EQ(probe().text(QStringLiteral("replaceWarning")), *c.warning) << c.what;
         }
         EXPECT_EQ(probe().buttons(), (QStringList{QStringLiteral("Cancel"), c.button})) << c.what;
-        EXPECT_EQ(probe().text(QStringLiteral("phraseLine")), QStringLiteral("Your phrase: “blue sky”"))
+        EXPECT_EQ(probe().text(QStringLiteral("phraseLine")),
+                  QStringLiteral("Your phrase: “blue sky”"))
             << c.what;
     }
     EXPECT_EQ(probe().find(QStringLiteral("warning"))->accessibleName(),
@@ -271,7 +289,8 @@ TEST_F(SecretWindowTest, TheRequestFormShowsTheRequestAndThePhrase) {
     EXPECT_EQ(field()->accessibleName(), QStringLiteral("Paste the key"));
 
     model->setLanguage(AppLanguage::russian);
-    EXPECT_EQ(probe().buttons(), (QStringList{QStringLiteral("Отмена"), QStringLiteral("Заменить")}));
+    EXPECT_EQ(probe().buttons(),
+              (QStringList{QStringLiteral("Отмена"), QStringLiteral("Заменить")}));
     EXPECT_EQ(probe().text(QStringLiteral("phraseLine")), QStringLiteral("Ваша фраза: «blue sky»"));
 }
 
@@ -362,7 +381,8 @@ TEST_F(SecretWindowTest, OnlyAnInnerLineBreakIsRefused) {
         EXPECT_EQ(probe().shows(QStringLiteral("lineRule")), c.rule) << c.what;
         EXPECT_EQ(probe().enabled(QStringLiteral("save")), c.save) << c.what;
     }
-    EXPECT_EQ(probe().text(QStringLiteral("lineRule")), QStringLiteral("The key must be one line."));
+    EXPECT_EQ(probe().text(QStringLiteral("lineRule")),
+              QStringLiteral("The key must be one line."));
 
     // A trailing line break goes out as typed; this engine refuses it.
     field()->selectAll();
@@ -371,7 +391,8 @@ TEST_F(SecretWindowTest, OnlyAnInnerLineBreakIsRefused) {
     awaitAnswer();
     auto* banner = view->findChild<Banner*>();
     ASSERT_TRUE(banner && banner->isVisibleTo(view.get()));
-    EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("The key must be one line."));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(banner->titleLabel()->text()).toPlainText(),
+              QStringLiteral("The key must be one line."));
     EXPECT_EQ(shownPanel(), QStringLiteral("requestForm"));
     EXPECT_THAT(answers(), testing::IsEmpty());
 }
@@ -409,7 +430,8 @@ TEST_F(SecretWindowTest, ARefusedPhraseShowsTheRuleUntilAGoodOneIsSaved) {
     type(QStringLiteral("  green sea "), "phrase");
     press("savePhrase");
     EXPECT_EQ(shownPanel(), QStringLiteral("requestForm"));
-    EXPECT_EQ(probe().text(QStringLiteral("phraseLine")), QStringLiteral("Your phrase: “green sea”"));
+    EXPECT_EQ(probe().text(QStringLiteral("phraseLine")),
+              QStringLiteral("Your phrase: “green sea”"));
     EXPECT_EQ(memory->writes, QStringList{QStringLiteral("green sea")});
     EXPECT_EQ(field("phrase")->text(), QString());
 }
@@ -437,24 +459,27 @@ std::optional<QString> rerunOnAPrivateKeyring(const QTemporaryDir& scratch) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       folder.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       folder.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("TARNWICK_TEST_PRIVATE_KEYRING"), QStringLiteral("1"));
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
-                 QStringLiteral("printf throwaway | gnome-keyring-daemon --unlock "
-                                "--components=secrets >/dev/null 2>&1; exec \"$@\""),
-                 QStringLiteral("bash"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QString::fromUtf8(test->test_suite_name()),
-                          QString::fromUtf8(test->name()))});
+    child.start(
+        QStringLiteral("dbus-run-session"),
+        {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+         QStringLiteral("printf throwaway | gnome-keyring-daemon --unlock "
+                        "--components=secrets >/dev/null 2>&1; exec \"$@\""),
+         QStringLiteral("bash"), QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_filter=%1.%2")
+             .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
     const bool finished = child.waitForFinished(120000);
     const QString output = QString::fromUtf8(child.readAll());
-    if (!finished || child.exitCode() != 0 || !output.contains(QStringLiteral("[  PASSED  ] 1 test")))
+    if (!finished || child.exitCode() != 0 ||
+        !output.contains(QStringLiteral("[  PASSED  ] 1 test")))
         return output;
     return std::nullopt;
 }
@@ -481,7 +506,8 @@ TEST_F(SecretWindowTest, PhraseAndKeyOnTheRealKeyring) {
     type(QStringLiteral(" blue sky "), "phrase");
     press("savePhrase");
     ASSERT_EQ(shownPanel(), QStringLiteral("requestForm"));
-    EXPECT_EQ(probe().text(QStringLiteral("phraseLine")), QStringLiteral("Your phrase: “blue sky”"));
+    EXPECT_EQ(probe().text(QStringLiteral("phraseLine")),
+              QStringLiteral("Your phrase: “blue sky”"));
     EXPECT_EQ(KeychainPhraseStore().read(), QStringLiteral("blue sky"));
 
     type(typedKey);

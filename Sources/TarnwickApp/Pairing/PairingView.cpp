@@ -91,7 +91,8 @@ void PairingView::build() {
     keyRows->setSpacing(keySpacing);
     screen->addWidget(keys_);
     fingerprint_ = add("fingerprint", tarnwick::font(TextStyle::callout), Theme::muted(), true);
-    passkeyNotice_ = add("passkeyNotice", tarnwick::font(TextStyle::callout), toneColor(Tone::warning), false);
+    passkeyNotice_ =
+        add("passkeyNotice", tarnwick::font(TextStyle::callout), toneColor(Tone::warning), false);
     reason_ = add("reason", tarnwick::font(TextStyle::caption), Theme::muted(), true);
     screen->addSpacing(spaceAboveButtons);
     buttonRow_ = new QHBoxLayout();
@@ -127,9 +128,9 @@ void PairingView::renderScreen(const CeremonyScreen& screen) {
     code_->setText(screen.code.value_or(QString()));
     renderKeys(screen);
     fingerprint_->setVisible(screen.fingerprint && (showsCode || kind == Kind::confirmed));
-    fingerprint_->setText(lookup.text(QStringLiteral("Network fingerprint: {fingerprint}"),
-                                      {{QStringLiteral("fingerprint"),
-                                        screen.fingerprint.value_or(QString())}}));
+    fingerprint_->setText(
+        lookup.text(QStringLiteral("Network fingerprint: {fingerprint}"),
+                    {{QStringLiteral("fingerprint"), screen.fingerprint.value_or(QString())}}));
     passkeyNotice_->setVisible(kind == Kind::passkey && !screen.canSign);
     passkeyNotice_->setText(lookup.plain(QStringLiteral(
         "Your passkey signs on the hub's page, which is not live yet. Nothing has been signed.")));
@@ -146,7 +147,8 @@ void PairingView::renderKeys(const CeremonyScreen& screen) {
     if (!shown)
         return;
     for (const CeremonyScreen::Key& key : screen.keys) {
-        QLabel* row = textLabel(tarnwick::font(TextStyle::monospacedCaption), Theme::text(), true, keys_);
+        QLabel* row =
+            textLabel(tarnwick::font(TextStyle::monospacedCaption), Theme::text(), true, keys_);
         row->setObjectName(key.kid);
         row->setText(key.kid + QStringLiteral("  ") + key.fingerprint);
         keys_->layout()->addWidget(row);
@@ -180,7 +182,7 @@ void PairingView::renderButtons(const QList<PairingAction>& actions) {
     }
     for (qsizetype i = 0; i < actions.size(); ++i)
         buttonRow_->itemAt(int(i))->widget()->setEnabled(actions[i].enabled &&
-                                                          !model_.pairingBusy());
+                                                         !model_.pairingBusy());
 }
 
 // Only opening and closing the window count; minimizing it does not stop the requests.

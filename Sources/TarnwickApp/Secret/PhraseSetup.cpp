@@ -22,7 +22,8 @@ PhraseSetup::PhraseSetup(Model& model, QWidget* parent) : QWidget(parent), model
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    title_ = textLabel(tarnwick::font(TextStyle::title2, QFont::DemiBold), Theme::text(), false, this);
+    title_ =
+        textLabel(tarnwick::font(TextStyle::title2, QFont::DemiBold), Theme::text(), false, this);
     markAsHeading(title_);
     explanation_ = textLabel(tarnwick::font(TextStyle::body), Theme::muted(), false, this);
     phrase_ = new SecureField(this);

@@ -40,19 +40,22 @@ RequestForm::RequestForm(Model& model, QWidget* parent) : QWidget(parent), model
     buildDetails();
     layout->addWidget(details_);
 
-    phraseLine_ = named(textLabel(tarnwick::font(TextStyle::callout, QFont::DemiBold), toneColor(Tone::info),
-                                  false, this),
+    phraseLine_ = named(textLabel(tarnwick::font(TextStyle::callout, QFont::DemiBold),
+                                  toneColor(Tone::info), false, this),
                         "phraseLine");
     hideFromAccessibility(phraseLine_);
-    warning_ = named(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this), "warning");
+    warning_ = named(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this),
+                     "warning");
     key_ = new SecureField(this);
     key_->setObjectName(QStringLiteral("key"));
     connect(key_, &QLineEdit::textChanged, this, &RequestForm::renderKeyState);
-    lineRule_ = named(textLabel(tarnwick::font(TextStyle::callout), toneColor(Tone::warning), false, this),
-                      "lineRule");
-    vaultNote_ = named(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this), "vault");
-    for (QWidget* item : std::initializer_list<QWidget*>{phraseLine_, warning_, key_, lineRule_,
-                                                         vaultNote_})
+    lineRule_ =
+        named(textLabel(tarnwick::font(TextStyle::callout), toneColor(Tone::warning), false, this),
+              "lineRule");
+    vaultNote_ =
+        named(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this), "vault");
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{phraseLine_, warning_, key_, lineRule_, vaultNote_})
         layout->addWidget(item);
 
     cancel_ = new SecondaryButton(QString(), false, this);
@@ -84,8 +87,9 @@ void RequestForm::buildDetails() {
     auto* content = new QVBoxLayout(detailsContent_);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(spacing);
-    heading_ = named(textLabel(tarnwick::font(TextStyle::title2, QFont::DemiBold), Theme::text(), false),
-                     "heading");
+    heading_ =
+        named(textLabel(tarnwick::font(TextStyle::title2, QFont::DemiBold), Theme::text(), false),
+              "heading");
     markAsHeading(heading_);
     content->addWidget(heading_);
 
@@ -107,8 +111,9 @@ void RequestForm::buildDetails() {
     row(whyLabel_, why_, "why", false);
     content->addLayout(grid);
 
-    replaceWarning_ = named(
-        textLabel(tarnwick::font(TextStyle::callout), toneColor(Tone::warning), false), "replaceWarning");
+    replaceWarning_ =
+        named(textLabel(tarnwick::font(TextStyle::callout), toneColor(Tone::warning), false),
+              "replaceWarning");
     content->addWidget(replaceWarning_);
     content->addStretch();
     details_->setWidget(detailsContent_);
@@ -123,8 +128,8 @@ void RequestForm::present(const SecretRequest& request, const QString& phrase) {
 void RequestForm::render() {
     const Lookup lookup{model_.languageCode()};
     renderDetails();
-    phraseLine_->setText(
-        lookup.text(QStringLiteral("Your phrase: “{phrase}”"), {{QStringLiteral("phrase"), phrase_}}));
+    phraseLine_->setText(lookup.text(QStringLiteral("Your phrase: “{phrase}”"),
+                                     {{QStringLiteral("phrase"), phrase_}}));
     const QString warning =
         lookup.plain(QStringLiteral("If this window does not show your phrase, it is not "
                                     "Tarnwick. Cancel it."));
@@ -136,8 +141,8 @@ void RequestForm::render() {
     vaultNote_->setText(
         lookup.plain(QStringLiteral("It is stored in the vault, not in the agent's chat.")));
     cancel_->setText(lookup.plain(QStringLiteral("Cancel")));
-    save_->setText(lookup.plain(request_.replaces ? QStringLiteral("Replace")
-                                                  : QStringLiteral("Save")));
+    save_->setText(
+        lookup.plain(request_.replaces ? QStringLiteral("Replace") : QStringLiteral("Save")));
     renderKeyState();
 }
 

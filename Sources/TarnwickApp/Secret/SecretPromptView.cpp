@@ -23,13 +23,12 @@ constexpr int padding = 28;
 
 } // namespace
 
-SecretPromptView::SecretPromptView(Model& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+SecretPromptView::SecretPromptView(Model& model, QWidget* parent) : QWidget(parent), model_(model) {
     build();
     connect(&model_, &Model::secretRequestsChanged, this, &SecretPromptView::track);
-    for (auto changed : {&Model::secretRequestsChanged, &Model::secretStageChanged,
-                         &Model::secretFailureChanged, &Model::secretBusyChanged,
-                         &Model::languageChanged})
+    for (auto changed :
+         {&Model::secretRequestsChanged, &Model::secretStageChanged, &Model::secretFailureChanged,
+          &Model::secretBusyChanged, &Model::languageChanged})
         connect(&model_, changed, this, &SecretPromptView::render);
     render();
 }
@@ -51,9 +50,9 @@ void SecretPromptView::build() {
     phraseSetup_->setObjectName(QStringLiteral("phraseSetup"));
     form_ = new RequestForm(model_, this);
     form_->setObjectName(QStringLiteral("requestForm"));
-    for (QWidget* item : {static_cast<QWidget*>(banner_), static_cast<QWidget*>(unavailable_),
-                          static_cast<QWidget*>(phraseSetup_), static_cast<QWidget*>(form_),
-                          buildEmpty()})
+    for (QWidget* item :
+         {static_cast<QWidget*>(banner_), static_cast<QWidget*>(unavailable_),
+          static_cast<QWidget*>(phraseSetup_), static_cast<QWidget*>(form_), buildEmpty()})
         layout->addWidget(item);
     layout->addStretch();
 }
