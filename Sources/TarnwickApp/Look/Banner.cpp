@@ -53,7 +53,10 @@ Banner::Banner(QWidget* parent)
     row->addLayout(lines, 1);
     row->addSpacing(8);
     row->addLayout(actions_);
+    row->setAlignment(actions_, Qt::AlignTop);
+    lines->addStretch(1);
     actions_->setSpacing(8);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     set(Tone::info, QString(), QString());
 }
 
@@ -74,7 +77,7 @@ void Banner::setActions(const QList<QWidget*>& actions) {
         delete item;
     }
     for (QWidget* action : actions)
-        actions_->addWidget(action, 0, Qt::AlignVCenter);
+        actions_->addWidget(action, 0, Qt::AlignTop);
 }
 
 void Banner::paintEvent(QPaintEvent*) {

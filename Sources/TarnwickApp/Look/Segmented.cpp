@@ -25,11 +25,12 @@ QFrame* separator(QWidget* parent) {
     return line;
 }
 
+// The buttons draw only their labels; the row paints the fills so that the rounded edge
+// stays whole over them.
 QString segmentSheet(bool selected) {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                          " border-radius: 0px; padding: 5px 14px; }")
-        .arg(selected ? Theme::accent().name() : Theme::panel().name(),
-             selected ? Theme::onAccent().name() : Theme::text().name());
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                          " padding: 5px 14px; }")
+        .arg(selected ? Theme::onAccent().name() : Theme::text().name());
 }
 
 } // namespace
@@ -70,22 +71,25 @@ void Segmented::restyle() {
             tarnwick::font(TextStyle::callout, selected ? QFont::DemiBold : QFont::Normal));
         button->setStyleSheet(segmentSheet(selected));
     }
+    update();
 }
 
 void Segmented::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Theme::borderStrong(), 1.0));
-    painter.setBrush(Theme::panel());
-    painter.drawRoundedRect(shape, Palette::radiusControl, Palette::radiusControl);
-}
-
-void Segmented::resizeEvent(QResizeEvent* event) {
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), Palette::radiusControl, Palette::radiusControl);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
-    QWidget::resizeEvent(event);
+    outline.addRoundedRect(shape, Palette::radiusControl, Palette::radiusControl);
+    painter.fillPath(outline, Theme::panel());
+    for (const QPushButton* button : buttons_) {
+        if (button->isChecked()) {
+            painter.setClipPath(outline);
+            painter.fillRect(button->geometry(), Theme::accent());
+            painter.setClipping(false);
+        }
+    }
+    painter.setPen(QPen(Theme::borderStrong(), 1.0));
+    painter.drawPath(outline);
 }
 
 } // namespace tarnwick
