@@ -5,7 +5,6 @@
 #include "TarnwickApp/Pairing/PairingView.h"
 
 #include <QAccessible>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
