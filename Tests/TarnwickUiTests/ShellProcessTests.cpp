@@ -17,6 +17,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <functional>
 
 namespace tarnwick {
@@ -55,10 +57,13 @@ protected:
     }
 
     void TearDown() override {
-        if (running.state() != QProcess::NotRunning) {
-            running.terminate();
-            running.waitForFinished(10000);
-        }
+        const auto group = static_cast<pid_t>(running.processId());
+        if (group <= 0)
+            return;
+        running.terminate();
+        running.waitForFinished(10000);
+        // Whatever the application started goes with it.
+        ::kill(-group, SIGKILL);
     }
 
     QString path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)); }
@@ -79,11 +84,19 @@ protected:
         return path("runtime") + QStringLiteral("/" TARNWICK_BUNDLE_ID ".socket");
     }
 
+    // Starts the running copy in a process group of its own, its output kept in the scratch
+    // folder, so nothing it leaves behind holds the test's own output open.
+    void launch(const QStringList& arguments) {
+        running.setProcessEnvironment(environment());
+        running.setStandardOutputFile(path("app.log"));
+        running.setStandardErrorFile(path("app.log"), QIODevice::Append);
+        running.setChildProcessModifier([] { ::setpgid(0, 0); });
+        running.start(application, arguments);
+    }
+
     // Starts the running copy and waits until it listens for a second launch.
     void start(const QStringList& arguments) {
-        running.setProcessEnvironment(environment());
-        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        running.start(application, arguments);
+        launch(arguments);
         ASSERT_TRUE(running.waitForStarted());
         ASSERT_TRUE(waitFor([this] { return QFile::exists(socket()); }));
     }
@@ -92,6 +105,8 @@ protected:
     int launchAgain(const QStringList& arguments = {}) const {
         QProcess second;
         second.setProcessEnvironment(environment());
+        second.setStandardOutputFile(QProcess::nullDevice());
+        second.setStandardErrorFile(QProcess::nullDevice());
         second.start(application, arguments);
         if (!second.waitForFinished(10000) || second.exitStatus() != QProcess::NormalExit)
             return -1;
@@ -145,8 +160,7 @@ TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
     std::copy(name.begin(), name.end(), address.sun_path);
     ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(stale);
-    running.setProcessEnvironment(environment());
-    running.start(application, {});
+    launch({});
     EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
     EXPECT_EQ(launchAgain(), 0) << "the new copy answers on the same path";
 }
