@@ -171,7 +171,7 @@ public:
     // Sends the key, or declines when `value` is nothing.
     QCoro::Task<> answerSecret(SecretRequest request, std::optional<QString> value);
     // Stores a valid phrase; false when the phrase breaks the rule or the store fails.
-    QCoro::Task<bool> savePhrase(QString text);
+    bool savePhrase(const QString& text);
     // Reads the phrase store afresh into `phraseStage`, as the phrase settings show it.
     QCoro::Task<> readPhraseStage();
     QString secretMessage(const Failure& failure) const;
@@ -233,6 +233,8 @@ public:
     bool secretBusy() const { return secretBusy_; }
     std::optional<bool> analyticsOn() const { return analyticsOn_; }
     const SecretPromptStage& phraseStage() const { return phraseStage_; }
+    // The clock of every wait, also of the waits a screen makes on the model's behalf.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
 
     void setExecutable(const QString& value);
     void setWorkspace(const QString& value);

@@ -26,33 +26,21 @@ QCoro::Task<> Model::readPhraseStage() {
         assign(phraseStage_, std::move(stage), &Model::phraseStageChanged);
 }
 
-QCoro::Task<bool> Model::savePhrase(QString text) {
+bool Model::savePhrase(const QString& text) {
     const std::optional<QString> phrase = Phrase::normalized(text);
     if (!phrase)
-        co_return false;
-    const QPointer<Model> self(this);
-    bool written = false;
-    if (phraseStore_) {
-        QFuture<bool> writing =
-            QtConcurrent::run([store = phraseStore_, lock = phraseStoreLock_, value = *phrase] {
-                const std::lock_guard hold(*lock);
-                try {
-                    store->write(value);
-                    return true;
-                } catch (...) {
-                    return false;
-                }
-            });
-        written = co_await writing;
+        return false;
+    try {
+        if (!phraseStore_)
+            throw PhraseStoreError::unavailable();
+        const std::lock_guard hold(*phraseStoreLock_);
+        phraseStore_->write(*phrase);
+    } catch (...) {
+        assign(secretStage_, SecretPromptStage::unavailable(), &Model::secretStageChanged);
+        return false;
     }
-    if (!self)
-        co_return written;
-    assign(secretStage_,
-           written ? SecretPromptStage::prompt(*phrase) : SecretPromptStage::unavailable(),
-           &Model::secretStageChanged);
-    // The phrase settings show what the store holds now, not what was asked of it.
-    co_await readPhraseStage();
-    co_return written;
+    assign(secretStage_, SecretPromptStage::prompt(*phrase), &Model::secretStageChanged);
+    return true;
 }
 
 } // namespace tarnwick
