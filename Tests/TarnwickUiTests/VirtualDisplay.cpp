@@ -24,6 +24,8 @@ VirtualDisplay::VirtualDisplay() {
         return;
     name_ = QLatin1Char(':') + QString::fromLatin1(server_.readAllStandardOutput().trimmed());
     display_ = XOpenDisplay(name_.toLatin1().constData());
+    // A window can go between listing it and asking about it; the question then just fails.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 VirtualDisplay::~VirtualDisplay() {
