@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -99,6 +100,12 @@ protected:
             [] { return std::optional(QStringLiteral(TARNWICK_TEST_ENGINE)); });
         section = std::make_unique<PhraseSettings>(*model);
         section->show();
+    }
+
+    // A read of the store that is still on its way ends with the test, not after it.
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     // Waits for what the section shows once its read of the store came back.
