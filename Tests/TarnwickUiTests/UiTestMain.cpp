@@ -4,6 +4,9 @@
 // The screen tests need widgets, so they run inside a QApplication; this main takes the place
 // of the support library's QCoreApplication one, which the linker then leaves out.
 int main(int argc, char** argv) {
+    // The build lists the tests by running this program, outside CTest's environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
