@@ -1,0 +1,49 @@
+#include "TarnwickApp/Look/ButtonFace.h"
+
+#include "TarnwickApp/Look/Theme.h"
+#include "TarnwickCore/Palette/Palette.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+namespace tarnwick {
+
+ButtonFace primaryFace(ButtonState state) {
+    if (!state.enabled)
+        return {Theme::raised(), Theme::border(), Theme::muted()};
+    const bool lit = state.hovered || state.pressed;
+    return {lit ? Theme::accentHover() : Theme::accent(), QColor(), Theme::onAccent()};
+}
+
+ButtonFace secondaryFace(ButtonState state, bool destructive) {
+    if (!state.enabled)
+        return {Theme::panel(), Theme::border(), Theme::muted(), 0.55};
+    const bool lit = state.hovered || state.pressed;
+    const QColor negative = toneColor(Tone::negative);
+    return {lit ? Theme::raised() : Theme::panel(), destructive ? negative : Theme::borderStrong(),
+            destructive ? negative : Theme::text()};
+}
+
+QColor blend(const QColor& from, const QColor& to, qreal progress) {
+    const auto mix = [progress](int a, int b) { return qRound(a + (b - a) * progress); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                  mix(from.blue(), to.blue()));
+}
+
+void drawButton(QPushButton* button, const ButtonFace& face) {
+    QPainter painter(button);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(face.opacity);
+    // The edge is drawn inside the shape: its centre line runs half a point in.
+    const bool edged = face.edge.isValid();
+    const qreal inset = edged ? 0.5 : 0.0;
+    const QRectF shape = QRectF(button->rect()).adjusted(inset, inset, -inset, -inset);
+    painter.setPen(edged ? QPen(face.edge, 1.0) : Qt::NoPen);
+    painter.setBrush(face.fill);
+    painter.drawRoundedRect(shape, Palette::radiusControl, Palette::radiusControl);
+    painter.setPen(face.text);
+    painter.setFont(button->font());
+    painter.drawText(button->rect(), Qt::AlignCenter | Qt::TextShowMnemonic, button->text());
+}
+
+} // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+
+class QPushButton;
+
+namespace tarnwick {
+
+// What a button draws in one state; an invalid edge colour draws no edge.
+struct ButtonFace {
+    QColor fill;
+    QColor edge;
+    QColor text;
+    qreal opacity = 1.0;
+};
+
+struct ButtonState {
+    bool enabled = true;
+    bool hovered = false;
+    bool pressed = false;
+};
+
+ButtonFace primaryFace(ButtonState state);
+ButtonFace secondaryFace(ButtonState state, bool destructive);
+
+// The colour `progress` of the way from `from` to `to`.
+QColor blend(const QColor& from, const QColor& to, qreal progress);
+// Draws `button` as a rounded rectangle of the shared radius with an inset edge and its
+// text centred.
+void drawButton(QPushButton* button, const ButtonFace& face);
+
+} // namespace tarnwick

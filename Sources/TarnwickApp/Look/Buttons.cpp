@@ -1,0 +1,105 @@
+#include "TarnwickApp/Look/Buttons.h"
+
+#include "TarnwickApp/Look/ButtonFace.h"
+#include "TarnwickApp/Look/Hover.h"
+#include "TarnwickApp/Look/TextStyle.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <optional>
+
+namespace tarnwick {
+
+namespace {
+
+std::optional<bool>& reduceMotionOverride() {
+    static std::optional<bool> value;
+    return value;
+}
+
+QSize paddedText(const QPushButton* button, int horizontal, int vertical) {
+    const QFontMetrics metrics(button->font());
+    const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
+    return {text.width() + 2 * horizontal, text.height() + 2 * vertical};
+}
+
+// The resting and the hovered face mixed by the hover's progress; a press shows the
+// hovered face at once.
+template <typename FaceOf>
+ButtonFace currentFace(const QPushButton* button, const Hover* hover, FaceOf faceOf) {
+    const bool enabled = button->isEnabled();
+    const ButtonFace rest = faceOf(ButtonState{enabled, false, false});
+    if (button->isDown())
+        return faceOf(ButtonState{enabled, true, true});
+    ButtonFace face = rest;
+    face.fill = blend(rest.fill, faceOf(ButtonState{enabled, true, false}).fill, hover->progress());
+    return face;
+}
+
+} // namespace
+
+bool reduceMotion() {
+    if (reduceMotionOverride())
+        return *reduceMotionOverride();
+    return !QApplication::isEffectEnabled(Qt::UI_General);
+}
+
+void setReduceMotion(bool on) {
+    reduceMotionOverride() = on;
+}
+
+PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), hover_(new Hover(this)) {
+    setFont(tarnwick::font(TextStyle::body, QFont::DemiBold));
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize PrimaryButton::sizeHint() const {
+    return paddedText(this, 14, 6);
+}
+
+void PrimaryButton::paintEvent(QPaintEvent*) {
+    drawButton(this, currentFace(this, hover_, primaryFace));
+}
+
+void PrimaryButton::enterEvent(QEnterEvent* event) {
+    hover_->setHovering(true);
+    QPushButton::enterEvent(event);
+}
+
+void PrimaryButton::leaveEvent(QEvent* event) {
+    hover_->setHovering(false);
+    QPushButton::leaveEvent(event);
+}
+
+SecondaryButton::SecondaryButton(const QString& text, bool destructive, QWidget* parent)
+    : QPushButton(text, parent), destructive_(destructive), hover_(new Hover(this)) {
+    setAttribute(Qt::WA_Hover);
+}
+
+void SecondaryButton::setDestructive(bool on) {
+    destructive_ = on;
+    update();
+}
+
+QSize SecondaryButton::sizeHint() const {
+    return paddedText(this, 12, 5);
+}
+
+void SecondaryButton::paintEvent(QPaintEvent*) {
+    const auto faceOf = [this](ButtonState state) { return secondaryFace(state, destructive_); };
+    drawButton(this, currentFace(this, hover_, faceOf));
+}
+
+void SecondaryButton::enterEvent(QEnterEvent* event) {
+    hover_->setHovering(true);
+    QPushButton::enterEvent(event);
+}
+
+void SecondaryButton::leaveEvent(QEvent* event) {
+    hover_->setHovering(false);
+    QPushButton::leaveEvent(event);
+}
+
+} // namespace tarnwick

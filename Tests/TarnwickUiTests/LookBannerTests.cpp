@@ -1,0 +1,106 @@
+#include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/Symbols.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Look/WindowStyle.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+TEST(BannerLook, TitleOnlyHidesTheDetail) {
+    Banner banner;
+    banner.set(Tone::warning, QStringLiteral("exclamationmark.triangle"), QStringLiteral("Title"));
+    banner.show();
+    EXPECT_TRUE(banner.titleLabel()->isVisible());
+    EXPECT_FALSE(banner.detailLabel()->isVisible());
+    banner.set(Tone::warning, QStringLiteral("exclamationmark.triangle"), QStringLiteral("Title"),
+               QStringLiteral("More"));
+    EXPECT_TRUE(banner.detailLabel()->isVisible());
+}
+
+TEST(BannerLook, TitleIsRenderedWithoutClickableLinks) {
+    Banner banner;
+    banner.set(Tone::info, QStringLiteral("gearshape"),
+               QStringLiteral("*Soon* see [the guide](https://x.org)"));
+    const QString title = banner.titleLabel()->text();
+    EXPECT_TRUE(title.contains(QStringLiteral("<i>Soon</i>")));
+    EXPECT_FALSE(title.contains(QStringLiteral("<a")));
+    EXPECT_EQ(banner.titleLabel()->textFormat(), Qt::RichText);
+    EXPECT_TRUE(banner.titleLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(BannerLook, FillsWithTheToneAndDrawsTheBottomLine) {
+    for (const Tone tone : {Tone::positive, Tone::negative, Tone::neutral}) {
+        Banner banner;
+        banner.set(tone, QStringLiteral("checkmark.circle.fill"), QStringLiteral("Done"));
+        banner.resize(300, 60);
+        const QImage image = banner.grab().toImage();
+        EXPECT_EQ(image.pixelColor(2, 2), toneFill(tone));
+        EXPECT_EQ(image.pixelColor(2, image.height() - 1), Theme::border());
+    }
+}
+
+TEST(BannerLook, ActionsAreReplaced) {
+    Banner banner;
+    banner.setActions(
+        {new QPushButton(QStringLiteral("One")), new QPushButton(QStringLiteral("Two"))});
+    banner.setActions({new QPushButton(QStringLiteral("Three"))});
+    QStringList texts;
+    for (const QPushButton* button : banner.findChildren<QPushButton*>())
+        texts.append(button->text());
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Three")});
+}
+
+TEST(ToneLook, NeutralUsesTheThemeNotAStatusColour) {
+    EXPECT_EQ(toneColor(Tone::neutral), Theme::muted());
+    EXPECT_EQ(toneFill(Tone::neutral), Theme::raised());
+    EXPECT_EQ(toneColor(Tone::negative), QColor(0xA8, 0x2F, 0x44));
+    EXPECT_EQ(toneFill(Tone::info), QColor(0xE8, 0xEF, 0xFF));
+    EXPECT_EQ(Theme::gap(), 16);
+}
+
+TEST(SymbolLook, DrawsTheThemeIconInTheTint) {
+    const QColor tint(0xA8, 0x2F, 0x44);
+    const QIcon icon = symbol(QStringLiteral("gearshape"), tint);
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(32, 32).toImage();
+    bool tinted = false;
+    for (int y = 0; y < image.height() && !tinted; ++y)
+        for (int x = 0; x < image.width() && !tinted; ++x)
+            tinted = image.pixelColor(x, y) == tint;
+    EXPECT_TRUE(tinted);
+    EXPECT_TRUE(symbol(QStringLiteral("no.such.symbol"), tint).isNull());
+}
+
+TEST(TextStyleLook, ScalesFromTheBodyFontAndNeverBelowEightPoints) {
+    const QFont saved = QApplication::font();
+    QFont body = saved;
+    body.setPointSizeF(26);
+    QApplication::setFont(body);
+    EXPECT_DOUBLE_EQ(font(TextStyle::body).pointSizeF(), 26);
+    EXPECT_DOUBLE_EQ(font(TextStyle::caption).pointSizeF(), 20);
+    EXPECT_DOUBLE_EQ(font(TextStyle::title2, QFont::DemiBold).pointSizeF(), 34);
+    EXPECT_EQ(font(TextStyle::title2, QFont::DemiBold).weight(), QFont::DemiBold);
+    body.setPointSizeF(6.5);
+    QApplication::setFont(body);
+    EXPECT_DOUBLE_EQ(font(TextStyle::caption).pointSizeF(), 8);
+    EXPECT_DOUBLE_EQ(fixedFont(40).pointSizeF(), 40);
+    QApplication::setFont(saved);
+}
+
+TEST(WindowStyleLook, ApplicationLookIsLightWhateverTheDesktop) {
+    applyApplicationLook(*qApp);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::bg());
+    EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), Theme::text());
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+}
+
+} // namespace
+} // namespace tarnwick

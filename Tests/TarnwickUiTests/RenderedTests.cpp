@@ -1,0 +1,130 @@
+#include "TarnwickApp/Look/Rendered.h"
+
+#include <QFontInfo>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// What a label shows for the rendered text: the characters, with <i>, <b>, <code> and <a>
+// around the runs drawn in emphasis, strong, monospaced or as a link.
+QString shown(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    QString result;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            result += u'\n';
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            QString text = fragment.fragment().text();
+            text.replace(QChar::LineSeparator, u'\n');
+            if (format.fontFixedPitch() ||
+                format.fontFamilies().toStringList().contains(QStringLiteral("monospace")))
+                text = QStringLiteral("<code>%1</code>").arg(text);
+            if (format.fontItalic())
+                text = QStringLiteral("<i>%1</i>").arg(text);
+            if (format.fontWeight() >= QFont::Bold)
+                text = QStringLiteral("<b>%1</b>").arg(text);
+            if (format.isAnchor() || !format.anchorHref().isEmpty())
+                text = QStringLiteral("<a>%1</a>").arg(text);
+            result += text;
+        }
+    }
+    return result;
+}
+
+struct Case {
+    const char* name;
+    QString input;
+    QString expected;
+};
+
+void PrintTo(const Case& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class RenderedTest : public testing::TestWithParam<Case> {};
+
+TEST_P(RenderedTest, ShowsTheTextAsAPersonReadsIt) {
+    EXPECT_EQ(shown(rendered(GetParam().input)), GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RenderedTest,
+    testing::Values(
+        Case{"dash line", QStringLiteral("- word"), QStringLiteral("\u2022 word")},
+        Case{"indented dash keeps its spaces", QStringLiteral("  - word"),
+             QStringLiteral("  \u2022 word")},
+        Case{"star line", QStringLiteral("* word"), QStringLiteral("\u2022 word")},
+        Case{"marker glued to strong text", QStringLiteral("-**strong**"),
+             QStringLiteral("-<b>strong</b>")},
+        Case{"star glued to strong text", QStringLiteral("***strong** rest"),
+             QStringLiteral("*<b>strong</b> rest")},
+        Case{"bullet then strong", QStringLiteral("- **Bold** item"),
+             QStringLiteral("\u2022 <b>Bold</b> item")},
+        Case{"dash and space only", QStringLiteral("- "), QStringLiteral("\u2022 ")},
+        Case{"dash only", QStringLiteral("-"), QStringLiteral("-")},
+        Case{"tab before marker", QStringLiteral("\t- word"), QStringLiteral("\t- word")},
+        Case{"marker after carriage return and line feed", QStringLiteral("a\r\n- b"),
+             QStringLiteral("a\n- b")},
+        Case{"marker after line feed", QStringLiteral("a\n- b"), QStringLiteral("a\n\u2022 b")},
+        Case{"empty", QString(), QString()},
+        Case{"empty line kept", QStringLiteral("one\n\nthree"), QStringLiteral("one\n\nthree")},
+        Case{"trailing line feed", QStringLiteral("one\n"), QStringLiteral("one\n")},
+        Case{"runs of spaces kept", QStringLiteral("a  b   c"), QStringLiteral("a  b   c")},
+        Case{"trailing spaces kept", QStringLiteral("end  \nnext"), QStringLiteral("end  \nnext")},
+        Case{"ordered list syntax literal", QStringLiteral("1. first\n2) second"),
+             QStringLiteral("1. first\n2) second")},
+        Case{"quote literal", QStringLiteral("> quote"), QStringLiteral("> quote")},
+        Case{"indented text is no code block", QStringLiteral("    four"),
+             QStringLiteral("    four")},
+        Case{"underline is no heading", QStringLiteral("Title\n===\n---"),
+             QStringLiteral("Title\n===\n---")},
+        Case{"rule literal", QStringLiteral("***"), QStringLiteral("***")},
+        Case{"reference definition literal", QStringLiteral("[ref]: https://example.org"),
+             QStringLiteral("[ref]: https://example.org")}),
+    [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Inline, RenderedTest,
+    testing::Values(
+        Case{"emphasis, strong and code", QStringLiteral("*em* and _em_ and **strong** and `code`"),
+             QStringLiteral("<i>em</i> and <i>em</i> and <b>strong</b> and <code>code</code>")},
+        Case{"heading literal", QStringLiteral("# Not a heading"),
+             QStringLiteral("# Not a heading")},
+        Case{"link keeps only its text", QStringLiteral("see [the guide](https://x.org/a) now"),
+             QStringLiteral("see the guide now")},
+        Case{"autolink not clickable", QStringLiteral("<https://x.org>"),
+             QStringLiteral("https://x.org")},
+        Case{"bare address stays text", QStringLiteral("https://x.org/a"),
+             QStringLiteral("https://x.org/a")},
+        Case{"emphasis across lines", QStringLiteral("*one\ntwo*"),
+             QStringLiteral("<i>one\ntwo</i>")},
+        Case{"star at line end opens nothing", QStringLiteral("foo *\nbar*"),
+             QStringLiteral("foo *\nbar*")},
+        Case{"markup is text", QStringLiteral("<b>x</b> <img src=a> <a href=\"b\">c</a>"),
+             QStringLiteral("<b>x</b> <img src=a> <a href=\"b\">c</a>")},
+        Case{"entities", QStringLiteral("&amp; &lt;b&gt; &#65;"), QStringLiteral("& <b> A")},
+        Case{"escaped star", QStringLiteral("\\*not em\\*"), QStringLiteral("*not em*")},
+        Case{"image shows its text", QStringLiteral("![alt](https://x.org/i.png)"),
+             QStringLiteral("alt")}),
+    [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+TEST(Rendered, NeverProducesALink) {
+    for (const QString& text : {QStringLiteral("[a](https://x.org)"), QStringLiteral("<x@y.org>"),
+                                QStringLiteral("[a](javascript:alert(1))")})
+        EXPECT_FALSE(rendered(text).contains(QStringLiteral("<a"))) << text.toStdString();
+}
+
+TEST(Rendered, NullCharacterBecomesTheReplacementCharacter) {
+    const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_EQ(shown(rendered(text)), QStringLiteral("a\uFFFDb"));
+}
+
+} // namespace
+} // namespace tarnwick
