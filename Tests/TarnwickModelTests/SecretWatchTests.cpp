@@ -1,3 +1,4 @@
+#include "FakePhraseStore.h"
 #include "ModelFixture.h"
 
 #include "TarnwickCore/Secrets/PhraseStore.h"
@@ -20,26 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-// A phrase store in memory that can be made to fail.
-class FakePhraseStore final : public PhraseStore {
-public:
-    std::optional<QString> read() override {
-        if (error)
-            throw *error;
-        return stored;
-    }
-    void write(const QString& phrase) override {
-        if (error)
-            throw *error;
-        writes.append(phrase);
-        stored = phrase;
-    }
-
-    std::optional<QString> stored;
-    std::optional<PhraseStoreError> error;
-    QStringList writes;
-};
 
 QJsonObject requestObject(const QString& id) {
     return {

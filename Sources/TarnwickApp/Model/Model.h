@@ -222,6 +222,8 @@ public:
     const std::optional<Failure>& secretFailure() const { return secretFailure_; }
     bool secretBusy() const { return secretBusy_; }
     std::optional<bool> analyticsOn() const { return analyticsOn_; }
+    // The clock of every wait, also of the waits a screen makes on the model's behalf.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
 
     void setExecutable(const QString& value);
     void setWorkspace(const QString& value);

@@ -2,6 +2,8 @@
 
 #include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Pairing/PairingView.h"
+#include "TarnwickApp/Secret/SecretPromptView.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QKeySequence>
@@ -31,18 +33,20 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
                            },
                        .shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
                        .shown = {}});
-    registry.addScene(WindowRegistry::pairing, {.titleKey = QStringLiteral("Pair this machine"),
-                                                .defaultSize = {620, 560},
-                                                .minimumSize = QSize(480, 440),
-                                                .content = {},
-                                                .shortcut = {},
-                                                .shown = {}});
-    registry.addScene(WindowRegistry::secret, {.titleKey = QStringLiteral("Secret request"),
-                                               .defaultSize = {600, 520},
-                                               .minimumSize = QSize(520, 460),
-                                               .content = {},
-                                               .shortcut = {},
-                                               .shown = {}});
+    registry.addScene(WindowRegistry::pairing,
+                      {.titleKey = QStringLiteral("Pair this machine"),
+                       .defaultSize = {620, 560},
+                       .minimumSize = QSize(480, 440),
+                       .content = [model] { return new PairingView(*model); },
+                       .shortcut = {},
+                       .shown = {}});
+    registry.addScene(WindowRegistry::secret,
+                      {.titleKey = QStringLiteral("Secret request"),
+                       .defaultSize = {600, 520},
+                       .minimumSize = QSize(520, 460),
+                       .content = [model] { return new SecretPromptView(*model); },
+                       .shortcut = {},
+                       .shown = {}});
     registry.addScene(WindowRegistry::settings,
                       {.titleKey = QStringLiteral("Settings"),
                        .defaultSize = {600, 560},
