@@ -25,13 +25,6 @@ QLabel* makeLabel(const QString& text, Format format, const QFont& font, const Q
     return label;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QLabel* makeSymbol(const QString& name, const QColor& tint, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAccessibleName(QString());

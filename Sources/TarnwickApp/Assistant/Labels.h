@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickApp/Look/Labels.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -17,7 +19,6 @@ enum class Format { plain, rendered };
 // with mouse and keyboard.
 QLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
                   bool selectable, QWidget* parent);
-void setTextColor(QWidget* widget, const QColor& color);
 // A described system symbol, tinted, at the height of `font`'s text; hidden from
 // accessibility.
 QLabel* makeSymbol(const QString& name, const QColor& tint, const QFont& font, QWidget* parent);
