@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarnwickApp/Shell/AppContext.h"
+#include "TarnwickCore/Secrets/PhraseStore.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace tarnwick::screenshots {
 
@@ -32,6 +34,8 @@ struct State {
     std::function<void(const QString& workspace)> prepare;
     // Drives the model and the opened window into the state; the picture follows.
     std::function<QCoro::Task<>(Stage&)> arrange;
+    // The phrase store the model starts with; when empty, one that holds a chosen phrase.
+    std::function<std::shared_ptr<PhraseStore>()> phraseStore = {};
 };
 
 QList<State>& registered();

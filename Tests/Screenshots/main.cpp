@@ -36,13 +36,14 @@ bool seedDemo(const QString& workspace) {
     return QProcess::execute(seeder, {workspace}) == 0;
 }
 
-std::unique_ptr<Model> demoModel(const QString& workspace, AppLanguage language) {
+std::unique_ptr<Model> demoModel(const QString& workspace, AppLanguage language,
+                                 std::shared_ptr<PhraseStore> phraseStore) {
     const QJsonObject stored{{QStringLiteral("executable"), engine},
                              {QStringLiteral("workspace"), workspace}};
     auto model = std::make_unique<Model>(
         std::make_shared<MemoryDefaults>(stored), std::nullopt,
-        [] { return QStringList{QStringLiteral("en")}; }, std::make_shared<RememberedPhrase>(),
-        Clock::steady(), [] { return std::optional<QString>(engine); });
+        [] { return QStringList{QStringLiteral("en")}; }, std::move(phraseStore), Clock::steady(),
+        [] { return std::optional<QString>(engine); });
     model->setLanguage(language);
     return model;
 }
@@ -53,8 +54,10 @@ bool take(const State& state, AppLanguage language, const QDir& folder) {
         return false;
     if (state.prepare)
         state.prepare(workspace.path());
-    TarnwickApp app({QStringLiteral("tarnwick-screenshots")},
-                    demoModel(workspace.path(), language));
+    TarnwickApp app(
+        {QStringLiteral("tarnwick-screenshots")},
+        demoModel(workspace.path(), language,
+                  state.phraseStore ? state.phraseStore() : std::make_shared<RememberedPhrase>()));
     Stage stage{workspace.path(), app.context()};
     QWidget* window = app.context().windows->open(state.window);
     if (!window)

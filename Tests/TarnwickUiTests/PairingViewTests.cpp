@@ -3,9 +3,11 @@
 
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Pairing/PairingView.h"
+#include "TarnwickApp/Shell/AppContext.h"
+#include "TarnwickApp/Shell/Scenes.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QAccessible>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -246,6 +248,43 @@ TEST_F(PairingViewTest, AWindowClosedWhileARequestIsOutAsksNoMore) {
     clock->advance(60s);
     EXPECT_EQ(engine.calls(ceremony).size(), 1);
     EXPECT_EQ(clock->sleepers(), 0);
+}
+
+// The pairing window as the shell opens and closes it.
+class PairingWindowTest : public ModelFixture {
+protected:
+    PairingWindowTest() : registry(*model) {
+        context.model = model.get();
+        context.windows = &registry;
+        addScenes(registry, context);
+        engine.answer(ceremony, screenReply(QStringLiteral("waiting-for-hub")));
+    }
+
+    qsizetype requests() const { return engine.calls(ceremony).size(); }
+
+    WindowRegistry registry;
+    AppContext context;
+};
+
+TEST_F(PairingWindowTest, ClosingTheWindowStopsTheRequestsAndReopeningAsksAtOnce) {
+    QWidget* window = registry.open(WindowRegistry::pairing);
+    settle();
+    ASSERT_NE(window->findChild<PairingView*>(), nullptr);
+    EXPECT_EQ(requests(), 1);
+    clock->advance(5s);
+    EXPECT_EQ(requests(), 2);
+
+    window->close();
+    clock->advance(30s);
+    EXPECT_EQ(requests(), 2);
+
+    registry.open(WindowRegistry::pairing);
+    settle();
+    EXPECT_EQ(requests(), 3);
+    // Minimizing is not closing.
+    window->showMinimized();
+    clock->advance(5s);
+    EXPECT_EQ(requests(), 4);
 }
 
 // The whole ceremony on the engine test double, driven through the window's buttons.

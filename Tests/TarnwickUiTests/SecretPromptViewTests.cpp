@@ -6,6 +6,9 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Secret/SecretPromptView.h"
 #include "TarnwickApp/Secret/UnsharedWindow.h"
+#include "TarnwickApp/Shell/AppContext.h"
+#include "TarnwickApp/Shell/Scenes.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 
 #include <QAccessible>
@@ -445,6 +448,45 @@ TEST_F(SecretWindowTest, APhraseTheStoreCannotKeepTurnsToTheNotice) {
     type(QStringLiteral("green sea"), "phrase");
     press("savePhrase");
     EXPECT_EQ(shownPanel(), QStringLiteral("unavailable"));
+}
+
+TEST_F(SecretWindowTest, ReturnInTheFieldSendsNothing) {
+    list({requestObject(requestA, QStringLiteral("builder"))});
+    pass();
+    open();
+    type(typedKey);
+    QTest::keyClick(field(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(model->secretBusy());
+    EXPECT_EQ(field()->text(), typedKey);
+    EXPECT_THAT(answers(), testing::IsEmpty());
+}
+
+// The secret window as the watch opens it through the shell, and as it closes itself.
+TEST_F(SecretWindowTest, TheWatchOpensTheWindowAndTheLastAnswerClosesIt) {
+    WindowRegistry registry(*model);
+    AppContext context;
+    context.model = model.get();
+    context.windows = &registry;
+    addScenes(registry, context);
+    model->setOpenWindow([&registry](const QString& id) { registry.open(id); });
+
+    list({requestObject(requestA, QStringLiteral("builder"))});
+    pass();
+    settle();
+    QWidget* window = registry.window(WindowRegistry::secret);
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_TRUE(UnsharedWindow::wished(window));
+    auto* form = window->findChild<QWidget*>(QStringLiteral("requestForm"));
+    ASSERT_TRUE(form && form->isVisible());
+
+    auto* key = window->findChild<QLineEdit*>(QStringLiteral("key"));
+    key->setFocus();
+    QTest::keyClicks(key, typedKey);
+    QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("save")), Qt::LeftButton);
+    awaitAnswer();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_THAT(answers(), ElementsAre(QStringLiteral("store sreq_a")));
 }
 
 // Runs the current test again in a throwaway session whose keyring holds nothing yet, and

@@ -134,7 +134,7 @@ TEST_F(SettingsViewTest, SaveShowsCheckingUntilTheEngineAnswersThenTheSavedTime)
     EXPECT_EQ(view->checkingText()->text(), QStringLiteral("Checking…"));
 
     engine.release();
-    QTRY_VERIFY(view->saveButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view->saveButton()->isEnabled()); }));
     EXPECT_FALSE(view->checking()->isVisible());
     ASSERT_TRUE(model->savedAt());
     EXPECT_EQ(visibleStatus().last(), QStringLiteral("saved"));
@@ -177,14 +177,14 @@ TEST_F(SettingsViewTest, UsageDataShowsOnlyWithAValueAndFollowsTheEngine) {
     engine.answer(QStringLiteral("analytics"), QJsonObject{{QStringLiteral("on"), true}});
     view->hide();
     view->show();
-    QTRY_VERIFY(view->usageSection()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view->usageSection()->isVisible()); }));
     EXPECT_EQ(engine.calls(QStringLiteral("analytics")).size(), 2);
     EXPECT_TRUE(view->usageSwitch()->isChecked());
     EXPECT_EQ(view->usageSwitch()->text(), QStringLiteral("Send anonymous usage and error data"));
 
     engine.answer(QStringLiteral("analytics"), QJsonObject{{QStringLiteral("on"), false}});
     QTest::mouseClick(view->usageSwitch(), Qt::LeftButton);
-    QTRY_VERIFY(!view->usageSwitch()->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->usageSwitch()->isChecked()); }));
     EXPECT_EQ(engine.calls(QStringLiteral("analytics")).last().request.value(QStringLiteral("op")),
               QStringLiteral("off"));
 }
@@ -244,7 +244,7 @@ TEST_F(SettingsViewTest, PathsAreEditedInPlaceAndSavedOnlyBySave) {
 
     engine.answer(QStringLiteral("status"), readyStatus());
     QTest::keyClick(view->workspaceRow().field, Qt::Key_Return);
-    QTRY_VERIFY(model->savedAt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(model->savedAt()); }));
     EXPECT_EQ(defaults->value(QStringLiteral("workspace")),
               QJsonValue(QStringLiteral("relative/place")));
     EXPECT_EQ(view->workspaceRow().field->text(), QStringLiteral("relative/place"));

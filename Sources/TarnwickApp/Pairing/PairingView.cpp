@@ -7,11 +7,11 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Settings/BusyIndicator.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -59,12 +59,9 @@ void PairingView::build() {
     layout->setSpacing(Theme::gap());
     banner_ = new Banner(this);
     layout->addWidget(banner_);
-    progress_ = new QProgressBar(this);
+    progress_ = new BusyIndicator(this);
     progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedWidth(120);
-    layout->addWidget(progress_);
+    layout->addWidget(progress_, 0, Qt::AlignLeft);
 
     screen_ = new QWidget(this);
     auto* screen = new QVBoxLayout(screen_);

@@ -8,12 +8,12 @@
 
 class QHBoxLayout;
 class QLabel;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace tarnwick {
 
 class Banner;
+class BusyIndicator;
 class Model;
 struct CeremonyScreen;
 
@@ -38,7 +38,7 @@ private:
     Model& model_;
     StatusPolling polling_;
     Banner* banner_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    BusyIndicator* progress_ = nullptr;
     QWidget* screen_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* body_ = nullptr;

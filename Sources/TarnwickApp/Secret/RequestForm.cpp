@@ -2,11 +2,11 @@
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Labels.h"
+#include "TarnwickApp/Look/SecureField.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Secret/SecureField.h"
 #include "TarnwickCore/Secrets/SecretText.h"
 
 #include <QGridLayout>

@@ -4,6 +4,7 @@
 #include "TarnwickApp/Look/FieldChrome.h"
 #include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Settings/BusyIndicator.h"
@@ -62,6 +63,7 @@ std::optional<QString> SettingsView::openPanel(QWidget* parent, bool directory) 
 
 SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, QWidget* parent)
     : QWidget(parent), model_(model), loginItem_(loginItem), chooser_(std::move(chooser)) {
+    applyWindowStyle(this);
     setFixedWidth(contentWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -246,6 +248,9 @@ void SettingsView::save() {
 
 void SettingsView::fitHeight() {
     setFixedHeight(layout()->totalHeightForWidth(contentWidth));
+    // The window around the content takes its size, growing and shrinking with it.
+    if (QWidget* frame = window(); frame != this)
+        frame->setFixedSize(frame->sizeHint());
 }
 
 // A text that wraps differently or a part that appears or goes changes the height.
@@ -256,9 +261,10 @@ bool SettingsView::event(QEvent* event) {
     return handled;
 }
 
-// Whatever the window shows, its usage-data switch shows the engine's current answer.
+// Each time the window is shown, its usage-data switch asks the engine again.
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    fitHeight();
     if (!event->spontaneous())
         model_.loadAnalytics();
 }

@@ -1,6 +1,7 @@
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 
 #include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Upkeep/LoginItem.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,8 +46,10 @@ void ApplicationDelegate::didFinishLaunching() {
     QTimer::singleShot(showDashboardMilliseconds, this, &ApplicationDelegate::showDashboard);
 }
 
-// The login item's policy is applied here once the login item exists.
-void ApplicationDelegate::applyLoginItem() {}
+void ApplicationDelegate::applyLoginItem() {
+    if (context_.loginItem)
+        context_.loginItem->apply();
+}
 
 // The updates controller starts its checks here once it exists.
 void ApplicationDelegate::startUpdates() {}

@@ -3,11 +3,25 @@
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Pairing/PairingView.h"
 #include "TarnwickApp/Secret/SecretPromptView.h"
+#include "TarnwickApp/Settings/SettingsView.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QKeySequence>
 
 namespace tarnwick {
+
+namespace {
+
+// The settings window edits the model and the login item; without the latter it stays empty.
+WindowRegistry::ContentFactory settingsContent(const AppContext& context) {
+    if (!context.loginItem)
+        return {};
+    return [model = context.model, loginItem = context.loginItem]() -> QWidget* {
+        return new SettingsView(*model, *loginItem);
+    };
+}
+
+} // namespace
 
 // One entry per window. A window whose content factory is empty shows its title and size
 // over an empty content area.
@@ -44,7 +58,7 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
                       {.titleKey = QStringLiteral("Settings"),
                        .defaultSize = {600, 560},
                        .minimumSize = std::nullopt,
-                       .content = {},
+                       .content = settingsContent(context),
                        .shortcut = QKeySequence(QKeySequence::Preferences),
                        .shown = {}});
 }

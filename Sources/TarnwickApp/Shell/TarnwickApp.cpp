@@ -4,12 +4,21 @@
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Upkeep/LoginItem.h"
+#include "TarnwickPlatform/XdgAutostart.h"
+
+#include <QDir>
 
 namespace tarnwick {
 
 TarnwickApp::TarnwickApp(const QStringList& arguments, std::unique_ptr<Model> model)
-    : model_(std::move(model)), windows_(std::make_unique<WindowRegistry>(*model_)) {
+    : model_(std::move(model)),
+      loginItem_(std::make_unique<LoginItem>(std::make_shared<JsonFileDefaults>(),
+                                             AppLog::standard(QDir::homePath()),
+                                             std::make_shared<XdgAutostart>())),
+      windows_(std::make_unique<WindowRegistry>(*model_)) {
     context_.model = model_.get();
+    context_.loginItem = loginItem_.get();
     context_.windows = windows_.get();
     addScenes(*windows_, context_);
     delegate_ = std::make_unique<ApplicationDelegate>(context_, arguments);

@@ -24,6 +24,7 @@ public:
 
 private:
     std::unique_ptr<Model> model_;
+    std::unique_ptr<LoginItem> loginItem_;
     std::unique_ptr<WindowRegistry> windows_;
     AppContext context_;
     std::unique_ptr<ApplicationDelegate> delegate_;

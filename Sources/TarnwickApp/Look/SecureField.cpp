@@ -1,4 +1,4 @@
-#include "TarnwickApp/Secret/SecureField.h"
+#include "TarnwickApp/Look/SecureField.h"
 
 #include "TarnwickApp/Look/FieldChrome.h"
 
