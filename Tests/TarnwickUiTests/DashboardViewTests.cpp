@@ -148,6 +148,12 @@ TEST_F(DashboardViewTest, EachModeShowsItsBannerTitleAndToolbar) {
 }
 
 TEST_F(DashboardViewTest, CheckingShowsProgressAndOnlyReload) {
+    // The application is already active, so only the window's own look at the state is held.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     engine.hold(QStringLiteral("dashboard"));
     makeView();
     EXPECT_EQ(page(), checkingPage);

@@ -31,11 +31,13 @@ QVBoxLayout* placeholder(QWidget* panel) {
     panel->setPalette(palette);
     auto* outer = new QVBoxLayout(panel);
     outer->addStretch();
-    auto* column = new QVBoxLayout();
-    column->setSpacing(14);
-    column->setAlignment(Qt::AlignHCenter);
-    outer->addLayout(column);
+    // Texts wrap at the panel's text width and are centred in it.
+    auto* body = new QWidget();
+    body->setFixedWidth(textWidth);
+    outer->addWidget(body, 0, Qt::AlignHCenter);
     outer->addStretch();
+    auto* column = new QVBoxLayout(body);
+    column->setSpacing(14);
     return column;
 }
 
@@ -54,10 +56,8 @@ QLabel* titleLabel() {
     return label;
 }
 
-// A centred text of at most the panel's text width.
 QLabel* centredText(QLabel* label) {
     label->setAlignment(Qt::AlignCenter);
-    label->setMaximumWidth(textWidth);
     return label;
 }
 
@@ -110,12 +110,12 @@ NotBuiltPanel::NotBuiltPanel(Model& model, QWidget* parent)
     QVBoxLayout* column = placeholder(this);
     column->addWidget(symbolLabel(QStringLiteral("square.grid.2x2"), Theme::muted()));
     column->addWidget(title_);
-    column->addWidget(note_, 0, Qt::AlignHCenter);
-    column->addWidget(portBusy_, 0, Qt::AlignHCenter);
+    column->addWidget(note_);
+    column->addWidget(portBusy_);
     QHBoxLayout* row = buttonRow(column);
     row->addWidget(build_);
     row->addWidget(progress_);
-    column->addWidget(failure_, 0, Qt::AlignHCenter);
+    column->addWidget(failure_);
     connect(build_, &QPushButton::clicked, this,
             [this] { model_.dashboardAction(QStringLiteral("build"), Model::buildTimeout); });
     redraw();
@@ -146,7 +146,7 @@ UnavailablePanel::UnavailablePanel(Model& model, std::function<void()> openSetti
     hideFromAccessibility(symbol_);
     column->addWidget(symbol_);
     column->addWidget(title_);
-    column->addWidget(failure_, 0, Qt::AlignHCenter);
+    column->addWidget(failure_);
     QHBoxLayout* row = buttonRow(column);
     row->addWidget(retry_);
     row->addWidget(settings_);

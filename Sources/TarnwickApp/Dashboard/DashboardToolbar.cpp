@@ -35,6 +35,7 @@ DashboardToolbar::DashboardToolbar(Model& model, WebController& web, OpenWindow 
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(16, 16));
     back_ = item(QStringLiteral("chevron.left"), &DashboardToolbar::goBack);
     forward_ = item(QStringLiteral("chevron.right"), &DashboardToolbar::goForward);
     auto* spacer = new QWidget();
@@ -50,6 +51,7 @@ DashboardToolbar::DashboardToolbar(Model& model, WebController& web, OpenWindow 
     reloadButton->setAutoRaise(true);
     reloadButton->setDefaultAction(reload_);
     reloadPlace_ = new QStackedWidget();
+    reloadPlace_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     reloadPlace_->addWidget(reloadButton);
     reloadPlace_->addWidget(new BusyIndicator());
     addWidget(reloadPlace_);

@@ -29,7 +29,7 @@ LoadFailureCard::LoadFailureCard(QWidget* parent)
     column->addWidget(title_);
     column->addWidget(message_);
     column->addWidget(reload_, 0, Qt::AlignLeft);
-    setMaximumWidth(560);
+    setFixedWidth(420);
 }
 
 void LoadFailureCard::set(const QString& title, const QString& message, const QString& reload) {

@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/TarnwickApp.h"
 
+#include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Scenes.h"
@@ -16,8 +17,9 @@ TarnwickApp::TarnwickApp(const QStringList& arguments, std::unique_ptr<Model> mo
       loginItem_(std::make_unique<LoginItem>(std::make_shared<JsonFileDefaults>(),
                                              AppLog::standard(QDir::homePath()),
                                              std::make_shared<XdgAutostart>())),
-      windows_(std::make_unique<WindowRegistry>(*model_)) {
+      web_(std::make_unique<WebController>()), windows_(std::make_unique<WindowRegistry>(*model_)) {
     context_.model = model_.get();
+    context_.web = web_.get();
     context_.loginItem = loginItem_.get();
     context_.windows = windows_.get();
     addScenes(*windows_, context_);

@@ -25,6 +25,7 @@ public:
 private:
     std::unique_ptr<Model> model_;
     std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<WebController> web_;
     std::unique_ptr<WindowRegistry> windows_;
     AppContext context_;
     std::unique_ptr<ApplicationDelegate> delegate_;

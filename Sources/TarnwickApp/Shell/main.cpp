@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
+    // The dashboard's web view shares its graphics context with the rest of the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     setUpApplication(app);
     TarnwickApp tarnwick(QApplication::arguments(),
