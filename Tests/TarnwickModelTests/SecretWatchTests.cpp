@@ -411,6 +411,28 @@ TEST_F(SecretWatchTest, SavePhraseWithoutAStoreIsUnavailable) {
     EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
 }
 
+// What the phrase settings show follows the store, not the secret watch.
+TEST_F(SecretWatchTest, PhraseStageReadsTheStore) {
+    int changed = 0;
+    QObject::connect(model.get(), &Model::phraseStageChanged, [&changed] { ++changed; });
+    QCoro::waitFor(model->readPhraseStage());
+    EXPECT_EQ(model->phraseStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::needsPhrase());
+    store->error = PhraseStoreError::failed(-1);
+    QCoro::waitFor(model->readPhraseStage());
+    EXPECT_EQ(model->phraseStage(), SecretPromptStage::unavailable());
+    EXPECT_EQ(changed, 2);
+}
+
+TEST_F(SecretWatchTest, TheWatchAndTheStageReadTheKeychainOffTheMainThread) {
+    pass({requestA});
+    QCoro::waitFor(model->readPhraseStage());
+    store->error = PhraseStoreError::unavailable();
+    pass({requestA});
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
+    EXPECT_EQ(store->mainThreadCalls, 0);
+}
+
 TEST_F(SecretWatchTest, SecretMessages) {
     const QList<std::pair<const char*, QString>> table = {
         {"client-unverified",

@@ -1,6 +1,7 @@
 #include "FakeLoginItemService.h"
 
 #include "TarnwickApp/Upkeep/LoginItem.h"
+#include "TarnwickPlatform/XdgAutostart.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,6 +248,37 @@ TEST_F(LoginItemTest, ALogThatCannotBeWrittenIsLetGo) {
     QDir().mkpath(home.filePath(QStringLiteral("log-is-a-folder")));
     EXPECT_TRUE(unlogged.apply().isEmpty());
     EXPECT_EQ(service->calls, QStringList{QStringLiteral("register")});
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+// The login item over a real autostart entry, turned off by the desktop between two launches.
+TEST_F(LoginItemTest, ARealEntryFollowsTheChoiceAndTheDesktopsSwitch) {
+    const QString folder = home.filePath(QStringLiteral("config/autostart"));
+    auto autostart = std::make_shared<XdgAutostart>(
+        folder, QStringLiteral("/opt/ProjectTarnwick.app/Contents/bin/ProjectTarnwick"),
+        [](const QString&) {});
+    LoginItem real(defaults, log, autostart);
+
+    EXPECT_TRUE(real.apply().isEmpty());
+    QFile entry(autostart->entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains(
+        "Exec=\"/opt/ProjectTarnwick.app/Contents/bin/ProjectTarnwick\" --background\n"));
+    entry.close();
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Append));
+    entry.write("Hidden=true\n");
+    entry.close();
+
+    EXPECT_EQ(real.apply(), QList{loginItemPermission()});
+    real.setEnabled(false);
+    EXPECT_FALSE(QFile::exists(autostart->entryPath()));
+    EXPECT_TRUE(real.missing().isEmpty());
+    EXPECT_EQ(logged(), (QStringList{QStringLiteral("login_item registered"),
+                                     QStringLiteral("login_item requires_approval"), permissionLine,
+                                     QStringLiteral("login_item unregistered")}));
 }
 
 } // namespace tarnwick

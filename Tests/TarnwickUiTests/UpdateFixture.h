@@ -1,7 +1,10 @@
 #pragma once
 
-#include "TarnwickApp/Upkeep/Updates.h"
+#include "FakeEngine.h"
 #include "VirtualClock.h"
+
+#include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Upkeep/Updates.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,11 +51,16 @@ public:
     std::optional<bool> answerWith;
     Updates::Answer pendingAnswer;
 
+    FakeEngine engine{clock.get()};
+    std::unique_ptr<Model> model;
+
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         QDir().mkpath(workspace);
         defaults->setValue(QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE));
         defaults->setValue(QStringLiteral("workspace"), workspace);
+        model = std::make_unique<Model>(defaults, engine.transport(),
+                                        [] { return QStringList{QStringLiteral("en")}; });
     }
 
     QDateTime now() const { return epoch.addMSecs(clock->now().count()); }

@@ -1,12 +1,12 @@
 #include "TarnwickApp/Settings/SettingsStatus.h"
 
+#include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Settings/Labels.h"
 #include "TarnwickCore/Palette/Palette.h"
 
 #include <QHBoxLayout>
@@ -46,17 +46,17 @@ QWidget* symbolRow(QLabel* symbolLabel, QLabel* text, QWidget* parent) {
 
 SettingsStatus::SettingsStatus(Model& model, QWidget* parent)
     : QWidget(parent), model_(model),
-      connectedText_(wrappingLabel(TextStyle::body, Theme::text(), this)),
-      ready_(wrappingLabel(TextStyle::callout, Theme::muted(), this)),
+      connectedText_(textLabel(tarnwick::font(TextStyle::body), Theme::text(), false, this)),
+      ready_(textLabel(tarnwick::font(TextStyle::callout), Theme::muted(), false, this)),
       failureSymbol_(new QLabel(this)),
-      failureText_(wrappingLabel(TextStyle::callout, Theme::text(), this)),
-      saved_(wrappingLabel(TextStyle::caption, Theme::muted(), this)) {
+      failureText_(textLabel(tarnwick::font(TextStyle::callout), Theme::text(), true, this)),
+      saved_(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this)) {
     auto* connectedSymbol = new QLabel(this);
     drawSymbol(connectedSymbol, QStringLiteral("checkmark.circle.fill"), colour(Palette::positive));
     connectedRow_ = symbolRow(connectedSymbol, connectedText_, this);
     failureRow_ = symbolRow(failureSymbol_, failureText_, this);
+    // The failure text is what `rendered` made of the message: markup, selectable.
     failureText_->setTextFormat(Qt::RichText);
-    failureText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

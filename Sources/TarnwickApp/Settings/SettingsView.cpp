@@ -2,13 +2,14 @@
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/FieldChrome.h"
+#include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Segmented.h"
+#include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Settings/BusyIndicator.h"
-#include "TarnwickApp/Settings/Labels.h"
 #include "TarnwickApp/Settings/SettingsStatus.h"
 #include "TarnwickApp/Settings/Switch.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
@@ -38,13 +39,13 @@ QVBoxLayout* stack(QWidget* owner, int spacing) {
 
 // A section caption.
 QLabel* label(QWidget* parent) {
-    auto* caption = wrappingLabel(TextStyle::caption, Theme::muted(), parent);
+    auto* caption = textLabel(font(TextStyle::caption), Theme::muted(), false, parent);
     caption->setFont(font(TextStyle::caption, QFont::DemiBold));
     return caption;
 }
 
 QLabel* note(QWidget* parent) {
-    return wrappingLabel(TextStyle::caption, Theme::muted(), parent);
+    return textLabel(font(TextStyle::caption), Theme::muted(), false, parent);
 }
 
 // Replaces the field's text only when the model's differs, so typing keeps its cursor.
@@ -68,7 +69,7 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(Theme::gap());
-    introduction_ = wrappingLabel(TextStyle::body, Theme::text(), this);
+    introduction_ = textLabel(tarnwick::font(TextStyle::body), Theme::text(), false, this);
     layout->addWidget(introduction_);
     executable_ = row(layout, false);
     workspace_ = row(layout, true);
@@ -163,7 +164,8 @@ QWidget* SettingsView::buildSaveRow() {
     auto* checkingLayout = new QHBoxLayout(checking_);
     checkingLayout->setContentsMargins(0, 0, 0, 0);
     checkingLayout->setSpacing(10);
-    checkingText_ = wrappingLabel(TextStyle::callout, QColor(QRgb(Palette::info.hex)), checking_);
+    checkingText_ = textLabel(tarnwick::font(TextStyle::callout), QColor(QRgb(Palette::info.hex)),
+                              false, checking_);
     checkingText_->setWordWrap(false);
     checkingLayout->addWidget(new BusyIndicator(checking_));
     checkingLayout->addWidget(checkingText_);

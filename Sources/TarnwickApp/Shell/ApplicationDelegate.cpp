@@ -2,6 +2,7 @@
 
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
+#include "TarnwickApp/Upkeep/Updates.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -51,11 +52,16 @@ void ApplicationDelegate::applyLoginItem() {
         context_.loginItem->apply();
 }
 
-// The updates controller starts its checks here once it exists.
-void ApplicationDelegate::startUpdates() {}
+void ApplicationDelegate::startUpdates() {
+    if (context_.updates)
+        context_.updates->start();
+}
 
-// Once the updates controller exists, a staged update is installed here, without reopening.
-void ApplicationDelegate::installStagedUpdate() {}
+// A staged update is installed once the application has gone, without reopening it.
+void ApplicationDelegate::installStagedUpdate() {
+    if (context_.updates)
+        context_.updates->startAtQuit();
+}
 
 // The person switching to the application ends the hold. A window the hold is about to hide
 // may take the focus as it is shown; that is not the person's doing.

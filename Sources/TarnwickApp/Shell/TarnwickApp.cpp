@@ -6,6 +6,8 @@
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
+#include "TarnwickApp/Upkeep/Updates.h"
+#include "TarnwickPlatform/Bundle.h"
 #include "TarnwickPlatform/XdgAutostart.h"
 
 #include <QDir>
@@ -17,10 +19,15 @@ TarnwickApp::TarnwickApp(const QStringList& arguments, std::unique_ptr<Model> mo
       loginItem_(std::make_unique<LoginItem>(std::make_shared<JsonFileDefaults>(),
                                              AppLog::standard(QDir::homePath()),
                                              std::make_shared<XdgAutostart>())),
-      web_(std::make_unique<WebController>()), windows_(std::make_unique<WindowRegistry>(*model_)) {
+      web_(std::make_unique<WebController>()),
+      updates_(std::make_unique<Updates>(
+          Updates::Setup::standard(std::make_shared<JsonFileDefaults>(), Bundle::main(),
+                                   AppLog::standard(QDir::homePath())))),
+      windows_(std::make_unique<WindowRegistry>(*model_)) {
     context_.model = model_.get();
     context_.web = web_.get();
     context_.loginItem = loginItem_.get();
+    context_.updates = updates_.get();
     context_.windows = windows_.get();
     addScenes(*windows_, context_);
     delegate_ = std::make_unique<ApplicationDelegate>(context_, arguments);

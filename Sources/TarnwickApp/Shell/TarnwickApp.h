@@ -26,6 +26,7 @@ private:
     std::unique_ptr<Model> model_;
     std::unique_ptr<LoginItem> loginItem_;
     std::unique_ptr<WebController> web_;
+    std::unique_ptr<Updates> updates_;
     std::unique_ptr<WindowRegistry> windows_;
     AppContext context_;
     std::unique_ptr<ApplicationDelegate> delegate_;

@@ -20,6 +20,8 @@
 #include <optional>
 #include <stop_token>
 
+class QWidget;
+
 namespace tarnwick {
 
 class Bundle;
@@ -105,6 +107,8 @@ public:
 
     // Some window of the application is visible, not minimized, and has a title bar.
     static bool anyTitledWindowOnScreen();
+    // The window is a normal window or dialog with a title bar.
+    static bool titled(const QWidget* window);
     static bool applicationActive();
 
 signals:

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 void Updates::start() {
@@ -78,11 +80,14 @@ bool Updates::eventFilter(QObject* watched, QEvent* event) {
 bool Updates::anyTitledWindowOnScreen() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
-        const Qt::WindowType type = window->windowType();
-        const bool titled = (type == Qt::Window || type == Qt::Dialog) &&
-                            !window->windowFlags().testFlag(Qt::FramelessWindowHint);
-        return titled && window->isVisible() && !window->isMinimized();
+        return titled(window) && window->isVisible() && !window->isMinimized();
     });
+}
+
+bool Updates::titled(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) &&
+           !window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 bool Updates::applicationActive() {
