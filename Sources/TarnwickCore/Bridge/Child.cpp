@@ -115,12 +115,19 @@ private:
 
 Child::Result Child::spawn(const QStringList& arguments, const TextMap& env,
                            const QByteArray& stdin, double timeout) {
+    return spawn(arguments, ChildEnvironment::fromMap(env), stdin, timeout);
+}
+
+Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment& env,
+                           const QByteArray& stdin, double timeout) {
     ChildPipes pipes = makePipes();
     Process process(*this, startProcess(arguments, env, pipes));
     if (storePid(process.pid()))
         process.signalGroup(SIGTERM);
-    Drain out(std::move(pipes.out.read), std::move(pipes.outStop), stdoutLimit, stdoutKeep);
-    Drain err(std::move(pipes.err.read), std::move(pipes.errStop), stderrLimit, stderrKeep);
+    Drain out(std::move(pipes.out.read), std::move(pipes.outStop), std::move(pipes.outDone),
+              stdoutLimit, stdoutKeep);
+    Drain err(std::move(pipes.err.read), std::move(pipes.errStop), std::move(pipes.errDone),
+              stderrLimit, stderrKeep);
     out.start();
     err.start();
     // Set before the write, so that an engine that never reads its input cannot hold the
@@ -194,7 +201,7 @@ Child::Result Child::collect(const Process& process, Drain& out, Drain& err,
 // the call ends with what was read once its limit passes or it is cancelled.
 void Child::awaitDrains(Drain& out, Drain& err, Clock::time_point deadline) {
     const auto tick = [deadline] { return std::min(Clock::now() + pollInterval, deadline); };
-    while (!(out.waitUntil(tick()) && err.waitUntil(tick()))) {
+    while (!Drain::waitBoth(out, err, tick())) {
         if (isCancelled() || Clock::now() >= deadline) {
             out.stop();
             err.stop();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace tarnwick {
 
@@ -20,23 +21,25 @@ qint64 pipeCapacity(int fd) {
 
 } // namespace
 
-Drain::Drain(UniqueFd fd, UniqueFd stopFd, qint64 limit, qint64 keep)
-    : fd_(std::move(fd)), stopFd_(std::move(stopFd)), limit_(limit), keep_(keep) {
-    // Address space only: pages are taken as bytes arrive, and the bytes never move.
-    bytes_.reserve(keep_);
+Drain::Drain(UniqueFd fd, UniqueFd stopFd, UniqueFd doneFd, qint64 limit, qint64 keep)
+    : fd_(std::move(fd)), stopFd_(std::move(stopFd)), done_(std::move(doneFd)), limit_(limit),
+      keep_(keep) {
     // Non-blocking: the reader waits in poll, where a stop reaches it too.
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
 }
 
 Drain::~Drain() {
-    if (thread_.joinable()) {
+    if (started_ && !finished_) {
         stop();
-        thread_.join();
+        wait();
     }
 }
 
+// Detached: nobody waits for the thread's exit, only for its done signal, after which the
+// reader touches nothing of this object.
 void Drain::start() {
-    thread_ = std::thread(&Drain::readToEnd, this);
+    std::thread(&Drain::readToEnd, this).detach();
+    started_ = true;
 }
 
 void Drain::stop() {
@@ -44,16 +47,29 @@ void Drain::stop() {
     ::eventfd_write(stopFd_.get(), 1);
 }
 
-bool Drain::waitUntil(Clock::time_point deadline) {
-    if (!finished_)
-        finished_ = done_.try_acquire_until(deadline);
-    return finished_;
+bool Drain::waitBoth(Drain& first, Drain& second, Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const int timeout = static_cast<int>(std::max<qint64>(left.count(), 0));
+    if (first.finished_)
+        return second.finishedBy(timeout);
+    if (second.finished_)
+        return first.finishedBy(timeout);
+    pollfd fds[] = {{first.done_.get(), POLLIN, 0}, {second.done_.get(), POLLIN, 0}};
+    ::poll(fds, 2, timeout);
+    return first.finishedBy(0) && second.finishedBy(0);
 }
 
 void Drain::wait() {
-    if (!finished_)
-        done_.acquire();
-    finished_ = true;
+    while (!finishedBy(-1)) {
+    }
+}
+
+bool Drain::finishedBy(int pollTimeout) {
+    if (!finished_) {
+        pollfd fd{done_.get(), POLLIN, 0};
+        finished_ = ::poll(&fd, 1, pollTimeout) > 0;
+    }
+    return finished_;
 }
 
 QByteArray Drain::bytes() const {
@@ -76,11 +92,7 @@ void Drain::readToEnd() {
     if (!atEnd)
         readLeftovers(buffer);
     fd_.reset();
-    {
-        const std::lock_guard guard(lock_);
-        bytes_.squeeze();
-    }
-    done_.release();
+    ::eventfd_write(done_.get(), 1);
 }
 
 // False at end of file or on an error other than an interruption.

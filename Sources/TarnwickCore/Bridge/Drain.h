@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <semaphore>
-#include <thread>
 #include <vector>
 
 namespace tarnwick {
@@ -19,18 +17,22 @@ class Drain final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Owns `fd` (the read end) and `stopFd` (an eventfd that stop() signals).
-    Drain(UniqueFd fd, UniqueFd stopFd, qint64 limit, qint64 keep);
+    // Owns `fd` (the read end), `stopFd` (an eventfd that stop() signals) and `doneFd` (an
+    // eventfd that the reader signals when it has finished).
+    Drain(UniqueFd fd, UniqueFd stopFd, UniqueFd doneFd, qint64 limit, qint64 keep);
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
+    // Stops a reader that is still running and waits for it.
     ~Drain();
 
+    // Starts the reader on a new detached thread; its last act is to signal `done`.
     void start();
     // Makes the reader take only what the pipe holds already and finish, for a pipe that a
     // stray process keeps open.
     void stop();
-    // Whether the reader has finished by `deadline`.
-    bool waitUntil(Clock::time_point deadline);
+    // Whether both readers have finished by `deadline`; blocks in the kernel until one of
+    // them finishes or the deadline comes.
+    static bool waitBoth(Drain& first, Drain& second, Clock::time_point deadline);
     void wait();
 
     QByteArray bytes() const;
@@ -42,15 +44,16 @@ private:
     void awaitData() const;
     void readLeftovers(std::vector<char>& buffer);
     void take(const char* data, qint64 size);
+    bool finishedBy(int pollTimeout);
 
     UniqueFd fd_;
     UniqueFd stopFd_;
+    UniqueFd done_;
     const qint64 limit_;
     const qint64 keep_;
     std::atomic<bool> stopping_ = false;
-    std::counting_semaphore<> done_{0};
+    bool started_ = false;
     bool finished_ = false;
-    std::thread thread_;
 
     mutable std::mutex lock_;
     QByteArray bytes_;
