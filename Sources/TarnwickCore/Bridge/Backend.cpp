@@ -70,11 +70,13 @@ void Backend::validate(const QString& action) const {
         !actions.contains(action))
         throw BridgeError::configuration();
     const QByteArray path = QFile::encodeName(executable);
+    // One look-up when the engine is there and executable, as it nearly always is.
+    if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0)
+        return;
     struct stat info;
     if (::stat(path.constData(), &info) != 0)
         throw BridgeError::missing(executable);
-    if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) != 0)
-        throw BridgeError::configuration();
+    throw BridgeError::configuration();
 }
 
 TextMap Backend::environment(const QString& action, const TextMap& inherited) {

@@ -124,10 +124,8 @@ Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment&
     Process process(*this, startProcess(arguments, env, pipes));
     if (storePid(process.pid()))
         process.signalGroup(SIGTERM);
-    Drain out(std::move(pipes.out.read), std::move(pipes.outStop), std::move(pipes.outDone),
-              stdoutLimit, stdoutKeep);
-    Drain err(std::move(pipes.err.read), std::move(pipes.errStop), std::move(pipes.errDone),
-              stderrLimit, stderrKeep);
+    Drain out(std::move(pipes.out.read), pipes.drainStop.get(), stdoutLimit, stdoutKeep);
+    Drain err(std::move(pipes.err.read), pipes.drainStop.get(), stderrLimit, stderrKeep);
     out.start();
     err.start();
     // Set before the write, so that an engine that never reads its input cannot hold the
@@ -201,7 +199,7 @@ Child::Result Child::collect(const Process& process, Drain& out, Drain& err,
 // the call ends with what was read once its limit passes or it is cancelled.
 void Child::awaitDrains(Drain& out, Drain& err, Clock::time_point deadline) {
     const auto tick = [deadline] { return std::min(Clock::now() + pollInterval, deadline); };
-    while (!Drain::waitBoth(out, err, tick())) {
+    while (!(out.waitUntil(tick()) && err.waitUntil(tick()))) {
         if (isCancelled() || Clock::now() >= deadline) {
             out.stop();
             err.stop();

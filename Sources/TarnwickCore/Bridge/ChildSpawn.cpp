@@ -117,8 +117,7 @@ Pipe makeOutputPipe() {
 } // namespace
 
 ChildPipes makePipes() {
-    return {makePipe(),   makeOutputPipe(), makePipe(),  makeSignal(),
-            makeSignal(), makeSignal(),     makeSignal()};
+    return {makePipe(), makeOutputPipe(), makePipe(), makeSignal()};
 }
 
 pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes) {

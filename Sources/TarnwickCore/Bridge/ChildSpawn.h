@@ -13,15 +13,12 @@ struct Pipe {
     UniqueFd write;
 };
 
-// The three pipes of one child, and the stop and done signals of its two drains.
+// The three pipes of one child, and the stop signal of its two drains.
 struct ChildPipes {
     Pipe in;
     Pipe out;
     Pipe err;
-    UniqueFd outStop;
-    UniqueFd errStop;
-    UniqueFd outDone;
-    UniqueFd errDone;
+    UniqueFd drainStop;
 };
 
 // Standard output gets a pipe of 1 MiB where the system allows it. Throws

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -17,9 +20,9 @@ class Drain final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Owns `fd` (the read end), `stopFd` (an eventfd that stop() signals) and `doneFd` (an
-    // eventfd that the reader signals when it has finished).
-    Drain(UniqueFd fd, UniqueFd stopFd, UniqueFd doneFd, qint64 limit, qint64 keep);
+    // Owns `fd` (the read end); `stopFd` is an eventfd that stop() signals, shared by the
+    // drains of one child and kept open by its owner while they live.
+    Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep);
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
     // Stops a reader that is still running and waits for it.
@@ -30,9 +33,8 @@ public:
     // Makes the reader take only what the pipe holds already and finish, for a pipe that a
     // stray process keeps open.
     void stop();
-    // Whether both readers have finished by `deadline`; blocks in the kernel until one of
-    // them finishes or the deadline comes.
-    static bool waitBoth(Drain& first, Drain& second, Clock::time_point deadline);
+    // Whether the reader has finished by `deadline`.
+    bool waitUntil(Clock::time_point deadline);
     void wait();
 
     QByteArray bytes() const;
@@ -40,20 +42,22 @@ public:
 
 private:
     void readToEnd();
-    bool readSome(std::vector<char>& buffer);
+    ssize_t readOnce(std::vector<char>& scratch, qint64 most);
     void awaitData() const;
-    void readLeftovers(std::vector<char>& buffer);
-    void take(const char* data, qint64 size);
-    bool finishedBy(int pollTimeout);
+    void readLeftovers(std::vector<char>& scratch);
+    void signalDone();
 
     UniqueFd fd_;
-    UniqueFd stopFd_;
-    UniqueFd done_;
+    const int stopFd_;
     const qint64 limit_;
     const qint64 keep_;
     std::atomic<bool> stopping_ = false;
     bool started_ = false;
-    bool finished_ = false;
+
+    // The done signal: a flag and its condition, waited on without spinning.
+    std::mutex doneLock_;
+    std::condition_variable doneChanged_;
+    bool done_ = false;
 
     mutable std::mutex lock_;
     QByteArray bytes_;
