@@ -216,11 +216,14 @@ TEST_F(DashboardFixture, AServerIsStartedOnlyForSavedPagesWithAFreePort) {
         {reply(QStringLiteral("stopped")), false},
         {withFiles(QStringLiteral("verified"), {{QStringLiteral("url"), livePage}}), false},
     };
+    int changes = 0;
+    QObject::connect(model.get(), &Model::canStartServerChanged, [&changes] { ++changes; });
     for (const auto& c : cases) {
         refresh(c.reply);
         EXPECT_EQ(model->canStartServer(), c.canStart)
             << QJsonDocument(c.reply).toJson().constData();
     }
+    EXPECT_EQ(changes, 2) << "announced only when it changes";
 }
 
 TEST_F(DashboardFixture, SavingAnotherEngineDropsARunningBuild) {

@@ -1,3 +1,4 @@
+#include "FakePhraseStore.h"
 #include "ModelFixture.h"
 
 #include "TarnwickCore/Secrets/PhraseStore.h"
@@ -20,26 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-// A phrase store in memory that can be made to fail.
-class FakePhraseStore final : public PhraseStore {
-public:
-    std::optional<QString> read() override {
-        if (error)
-            throw *error;
-        return stored;
-    }
-    void write(const QString& phrase) override {
-        if (error)
-            throw *error;
-        writes.append(phrase);
-        stored = phrase;
-    }
-
-    std::optional<QString> stored;
-    std::optional<PhraseStoreError> error;
-    QStringList writes;
-};
 
 QJsonObject requestObject(const QString& id) {
     return {
@@ -428,6 +409,28 @@ TEST_F(SecretWatchTest, SavePhraseWithoutAStoreIsUnavailable) {
     makeModel();
     EXPECT_FALSE(model->savePhrase(QStringLiteral("blue sky")));
     EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
+}
+
+// What the phrase settings show follows the store, not the secret watch.
+TEST_F(SecretWatchTest, PhraseStageReadsTheStore) {
+    int changed = 0;
+    QObject::connect(model.get(), &Model::phraseStageChanged, [&changed] { ++changed; });
+    QCoro::waitFor(model->readPhraseStage());
+    EXPECT_EQ(model->phraseStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::needsPhrase());
+    store->error = PhraseStoreError::failed(-1);
+    QCoro::waitFor(model->readPhraseStage());
+    EXPECT_EQ(model->phraseStage(), SecretPromptStage::unavailable());
+    EXPECT_EQ(changed, 2);
+}
+
+TEST_F(SecretWatchTest, TheWatchAndTheStageReadTheKeychainOffTheMainThread) {
+    pass({requestA});
+    QCoro::waitFor(model->readPhraseStage());
+    store->error = PhraseStoreError::unavailable();
+    pass({requestA});
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
+    EXPECT_EQ(store->mainThreadCalls, 0);
 }
 
 TEST_F(SecretWatchTest, SecretMessages) {

@@ -2,6 +2,8 @@
 
 #include "TarnwickApp/Model/Transcript.h"
 
+#include "TarnwickCore/Text/ScalarCount.h"
+
 #include <QThreadPool>
 
 namespace tarnwick {
@@ -20,10 +22,6 @@ std::optional<Accepted> accepted(const QJsonObject& reply) {
     if (!conversation.isString() || !job.isString())
         return std::nullopt;
     return Accepted{conversation.toString(), job.toString()};
-}
-
-qsizetype scalarCount(const QString& text) {
-    return text.toUcs4().size();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "TarnwickApp/Model/Lookup.h"
 
+#include "TarnwickCore/Text/ScalarCount.h"
+
 #include <QJsonValue>
 
 namespace tarnwick {
@@ -302,7 +304,7 @@ std::optional<QString> Model::sendBlocked() const {
         return lookup.plain(QStringLiteral("No spending limit is set."));
     if (modelState_)
         return lookup.plain(QStringLiteral("No model is chosen."));
-    if (question_.toUcs4().size() > questionLimit)
+    if (scalarCount(question_) > questionLimit)
         return lookup.counted(QStringLiteral("The question is longer than {limit} characters."),
                               questionLimit, limitValues());
     return std::nullopt;

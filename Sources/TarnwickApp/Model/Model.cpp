@@ -22,6 +22,18 @@ Model::Model(std::shared_ptr<Defaults> defaults, std::optional<Transport> transp
     const std::optional<QJsonValue> legacy = defaults_->value(QStringLiteral("russian"));
     language_ = Localization::choice(defaults_->value(QStringLiteral("language")),
                                      legacy ? std::optional(legacy->toBool()) : std::nullopt);
+    deriveValues();
+}
+
+void Model::deriveValues() {
+    derive(&Model::sendBlocked, &Model::sendBlockedChanged,
+           {&Model::connectedChanged, &Model::agentEnabledChanged,
+            &Model::providerConfiguredChanged, &Model::modelStateChanged, &Model::questionChanged,
+            &Model::languageChanged});
+    derive(&Model::questionBlank, &Model::questionBlankChanged, {&Model::questionChanged});
+    derive(&Model::canStartServer, &Model::canStartServerChanged,
+           {&Model::dashboardModeChanged, &Model::dashboardWorkingChanged});
+    derive(&Model::languageCode, &Model::languageCodeChanged, {&Model::languageChanged});
 }
 
 Model::~Model() {

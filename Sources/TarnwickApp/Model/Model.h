@@ -29,7 +29,9 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 
@@ -89,6 +91,11 @@ class Model final : public QObject {
                    secretFailureChanged)
     Q_PROPERTY(bool secretBusy READ secretBusy NOTIFY secretBusyChanged)
     Q_PROPERTY(std::optional<bool> analyticsOn READ analyticsOn NOTIFY analyticsOnChanged)
+    Q_PROPERTY(tarnwick::SecretPromptStage phraseStage READ phraseStage NOTIFY phraseStageChanged)
+    Q_PROPERTY(std::optional<QString> sendBlocked READ sendBlocked NOTIFY sendBlockedChanged)
+    Q_PROPERTY(bool questionBlank READ questionBlank NOTIFY questionBlankChanged)
+    Q_PROPERTY(bool canStartServer READ canStartServer NOTIFY canStartServerChanged)
+    Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageCodeChanged)
 
 public:
     // The longest question, in Unicode scalar values.
@@ -163,7 +170,10 @@ public:
     QCoro::Task<> readSecretRequests();
     // Sends the key, or declines when `value` is nothing.
     QCoro::Task<> answerSecret(SecretRequest request, std::optional<QString> value);
+    // Stores a valid phrase; false when the phrase breaks the rule or the store fails.
     bool savePhrase(const QString& text);
+    // Reads the phrase store afresh into `phraseStage`, as the phrase settings show it.
+    QCoro::Task<> readPhraseStage();
     QString secretMessage(const Failure& failure) const;
 
     // Dashboard state.
@@ -222,6 +232,9 @@ public:
     const std::optional<Failure>& secretFailure() const { return secretFailure_; }
     bool secretBusy() const { return secretBusy_; }
     std::optional<bool> analyticsOn() const { return analyticsOn_; }
+    const SecretPromptStage& phraseStage() const { return phraseStage_; }
+    // The clock of every wait, also of the waits a screen makes on the model's behalf.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
 
     void setExecutable(const QString& value);
     void setWorkspace(const QString& value);
@@ -268,6 +281,12 @@ signals:
     void secretFailureChanged();
     void secretBusyChanged();
     void analyticsOnChanged();
+    void phraseStageChanged();
+    // The derived values: emitted whenever what they give changes.
+    void sendBlockedChanged();
+    void questionBlankChanged();
+    void canStartServerChanged();
+    void languageCodeChanged();
 
 private:
     // The outcome of one engine action: its reply object, or the error it ended with.
@@ -291,6 +310,22 @@ private:
         emit(this->*changed)();
     }
 
+    // Emits `changed` whenever one of `inputs` leaves `value` giving something new.
+    template <typename T>
+    void derive(T (Model::*value)() const, void (Model::*changed)(),
+                std::initializer_list<void (Model::*)()> inputs) {
+        auto last = std::make_shared<std::decay_t<T>>((this->*value)());
+        for (auto input : inputs)
+            connect(this, input, this, [this, last, value, changed] {
+                auto now = (this->*value)();
+                if (now == *last)
+                    return;
+                *last = std::move(now);
+                emit(this->*changed)();
+            });
+    }
+    void deriveValues();
+
     // The request of the actions that name one conversation or job.
     static TextMap idRequest(const QString& id);
     QCoro::Task<Reply> attempt(QString action, TextMap request, std::stop_token stop = {});
@@ -313,7 +348,8 @@ private:
 
     // Secret requests
     static QCoro::Task<> watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> clock);
-    SecretPromptStage storedStage() const;
+    // Reads the phrase store on a worker thread: a keychain call may wait on an unlock prompt.
+    QCoro::Task<SecretPromptStage> storedStage();
     QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
     void dropSecretRequest(const QString& requestId);
 
@@ -361,7 +397,10 @@ private:
     std::optional<Failure> secretFailure_;
     bool secretBusy_ = false;
     std::optional<bool> analyticsOn_;
+    SecretPromptStage phraseStage_ = SecretPromptStage::needsPhrase();
     std::shared_ptr<PhraseStore> phraseStore_;
+    // One keychain call at a time.
+    std::shared_ptr<std::mutex> phraseStoreLock_ = std::make_shared<std::mutex>();
     SecretEngineLookup secretEngine_;
     // The secret watch runs for the rest of the run once started; it is never cancelled.
     std::optional<QCoro::Task<>> secretWatch_;

@@ -75,7 +75,11 @@ QCoro::Task<> Model::readSecretRequests() {
     }
     if (!listed)
         co_return;
-    assign(secretStage_, storedStage(), &Model::secretStageChanged);
+    const QPointer<Model> self(this);
+    SecretPromptStage stage = co_await storedStage();
+    if (!self)
+        co_return;
+    assign(secretStage_, std::move(stage), &Model::secretStageChanged);
     if (secretStage_.kind() == SecretPromptStage::Kind::unavailable) {
         // Without a phrase no prompt can be trusted, so the engine is told at once.
         co_await answerUnavailable(*listed);
@@ -88,10 +92,6 @@ QCoro::Task<> Model::readSecretRequests() {
     assign(secretRequests_, std::move(*listed), &Model::secretRequestsChanged);
     if (fresh && openWindow_)
         openWindow_(secretWindow);
-}
-
-SecretPromptStage Model::storedStage() const {
-    return phraseStore_ ? SecretPromptStage::of(*phraseStore_) : SecretPromptStage::unavailable();
 }
 
 QCoro::Task<> Model::answerUnavailable(QList<SecretRequest> requests) {
@@ -136,22 +136,6 @@ void Model::dropSecretRequest(const QString& requestId) {
     QList<SecretRequest> kept = secretRequests_;
     kept.removeIf([&requestId](const SecretRequest& r) { return r.requestId == requestId; });
     assign(secretRequests_, std::move(kept), &Model::secretRequestsChanged);
-}
-
-bool Model::savePhrase(const QString& text) {
-    const std::optional<QString> phrase = Phrase::normalized(text);
-    if (!phrase)
-        return false;
-    try {
-        if (!phraseStore_)
-            throw PhraseStoreError::unavailable();
-        phraseStore_->write(*phrase);
-    } catch (...) {
-        assign(secretStage_, SecretPromptStage::unavailable(), &Model::secretStageChanged);
-        return false;
-    }
-    assign(secretStage_, SecretPromptStage::prompt(*phrase), &Model::secretStageChanged);
-    return true;
 }
 
 QString Model::secretMessage(const Failure& failure) const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -16,7 +18,8 @@ namespace tarnwick {
 class Model;
 
 // Stands for the desktop's window-opening action: one top-level window per identifier,
-// created on the first `open` and brought forward afterwards.
+// created on the first `open` and brought forward afterwards. Each window is a QMainWindow
+// whose central widget is the scene's content, so a screen can add its toolbar to `window()`.
 class WindowRegistry : public QObject {
     Q_OBJECT
 public:
@@ -35,14 +38,26 @@ public:
         QSize defaultSize;
         std::optional<QSize> minimumSize;
         ContentFactory content;
+        // Opens or brings forward the window from the menus; empty for none.
+        QKeySequence shortcut;
+        // Runs each time the window is shown.
+        std::function<void()> shown;
     };
 
     explicit WindowRegistry(Model& model, QObject* parent = nullptr);
+    // The windows have no parent widget, so the registry closes and deletes them.
+    ~WindowRegistry() override;
 
     void addScene(const QString& id, Scene scene);
+    // The identifiers of the scenes, in the order they were added.
+    QStringList sceneIds() const { return order_; }
+    const Scene* scene(const QString& id) const;
     // Creates the window once, or shows, restores and raises the existing one, then
     // activates it. Returns the window (null for an unknown identifier).
     QWidget* open(const QString& id);
+    // Shows the window as the desktop shows an application's first window at start: created
+    // when needed and shown, without raising or activating it.
+    QWidget* showWithoutActivating(const QString& id);
     // The window of this identifier when it has been created and not destroyed.
     QWidget* window(const QString& id) const;
     // Every live window with its identifier, in creation order.
@@ -53,11 +68,17 @@ public:
 signals:
     void windowCreated(const QString& id, QWidget* window);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* create(const QString& id);
+    QString title(const Scene& scene) const;
     void retitle();
 
     Model& model_;
     QHash<QString, Scene> scenes_;
+    QStringList order_;
     QList<QPair<QString, QPointer<QWidget>>> windows_;
 };
 

@@ -1,0 +1,202 @@
+#include "TarnwickApp/Dashboard/WebController.h"
+
+#include "TarnwickApp/Dashboard/DashboardPage.h"
+#include "TarnwickApp/Dashboard/PageLocaleScript.h"
+
+#include <QAction>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace tarnwick {
+namespace {
+
+// Chromium's code for a load that was cancelled or interrupted by another one.
+constexpr int abortedLoad = -3;
+// What a served page that outlived its time limit reports, in the engine's own wording.
+const QString timedOut = QStringLiteral("net::ERR_TIMED_OUT");
+
+template <typename T>
+void assign(WebController* web, T& field, const T& value, void (WebController::*changed)()) {
+    if (field == value)
+        return;
+    field = value;
+    emit(web->*changed)();
+}
+
+} // namespace
+
+const QString WebController::profileName = QStringLiteral("dashboard");
+
+WebController::WebController(QObject* parent)
+    : QObject(parent), profile_(new QWebEngineProfile(profileName, this)),
+      page_(new DashboardPage(profile_, *this)), view_(new QWebEngineView()) {
+    page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    page_->setBackgroundColor(Qt::transparent);
+    view_->setPage(page_);
+    for (const QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        connect(page_->action(action), &QAction::changed, this, &WebController::mirror);
+    connect(page_, &QWebEnginePage::titleChanged, this, &WebController::readTitle);
+    connect(page_, &QWebEnginePage::loadingChanged, this, &WebController::loadingChanged);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebController::reload);
+    connect(page_, &QWebEnginePage::visibleChanged, this, &WebController::followVisibility);
+    liveLoadLimit_.setSingleShot(true);
+    liveLoadLimit_.setInterval(liveLoadLimitMs);
+    connect(&liveLoadLimit_, &QTimer::timeout, this, &WebController::liveLoadTimedOut);
+}
+
+// The page must go before its profile, and the view before the page.
+WebController::~WebController() {
+    delete view_;
+    delete page_;
+}
+
+void WebController::show(const DashboardOrigin& origin, bool russian, int seed) {
+    if (seed != shownSeed_ || shownRussian_ != russian)
+        installScripts(russian, seed);
+    if (origin_ == origin) {
+        if (seed != shownSeed_) {
+            thaw();
+            page_->triggerAction(QWebEnginePage::Reload);
+        }
+    } else {
+        origin_ = origin;
+        setLoadError(std::nullopt);
+        load(origin);
+    }
+    shownSeed_ = seed;
+    shownRussian_ = russian;
+}
+
+void WebController::installScripts(bool russian, int seed) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tarnwick-page-locale"));
+    script.setSourceCode(pageLocaleScript(russian, seed));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    page_->scripts().clear();
+    page_->scripts().insert(script);
+}
+
+void WebController::load(const DashboardOrigin& origin) {
+    thaw();
+    if (!origin.isLive()) {
+        page_->load(origin.base());
+        return;
+    }
+    // Always the engine's current pages, never a copy from the cache.
+    QWebEngineHttpRequest request(origin.base());
+    request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
+    request.setHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
+    liveLoadLimit_.start();
+    page_->load(request);
+}
+
+void WebController::reload() {
+    setLoadError(std::nullopt);
+    if (origin_ && page_->url().isEmpty()) {
+        load(*origin_);
+        return;
+    }
+    thaw();
+    page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+
+std::optional<QUrl> WebController::currentURL() const {
+    if (!page_->url().isEmpty())
+        return page_->url();
+    if (origin_)
+        return origin_->base();
+    return std::nullopt;
+}
+
+void WebController::loadingChanged(const QWebEngineLoadingInfo& info) {
+    const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    assign(this, isLoading_, started, &WebController::isLoadingChanged);
+    mirror();
+    if (started)
+        return;
+    liveLoadLimit_.stop();
+    readTitle();
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage())
+        finished();
+    else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+             info.errorCode() != abortedLoad)
+        failed(info.errorString());
+    followVisibility(page_->isVisible());
+}
+
+void WebController::finished() {
+    setLoadError(std::nullopt);
+    readPageLanguage();
+}
+
+void WebController::failed(const QString& description) {
+    setLoadError(description);
+    if (origin_ && origin_->isLive() && onLiveFailure)
+        onLiveFailure();
+}
+
+void WebController::liveLoadTimedOut() {
+    if (!isLoading_)
+        return;
+    page_->triggerAction(QWebEnginePage::Stop);
+    failed(timedOut);
+}
+
+void WebController::readPageLanguage() {
+    const QPointer<WebController> self(this);
+    page_->runJavaScript(QStringLiteral("document.documentElement.lang"),
+                         [self](const QVariant& result) {
+                             if (!self || result.typeId() != QMetaType::QString)
+                                 return;
+                             const QString code = result.toString().left(2).toLower();
+                             if (code != QStringLiteral("en") && code != QStringLiteral("ru"))
+                                 return;
+                             const bool russian = code == QStringLiteral("ru");
+                             if (self->shownRussian_ == russian)
+                                 return;
+                             self->shownRussian_ = russian;
+                             if (self->onPageLocale)
+                                 self->onPageLocale(code);
+                         });
+}
+
+void WebController::mirror() {
+    assign(this, canGoBack_, page_->action(QWebEnginePage::Back)->isEnabled(),
+           &WebController::canGoBackChanged);
+    assign(this, canGoForward_, page_->action(QWebEnginePage::Forward)->isEnabled(),
+           &WebController::canGoForwardChanged);
+}
+
+// The document's own title: the engine's title of a page without one is its address.
+void WebController::readTitle() {
+    const QPointer<WebController> self(this);
+    page_->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& result) {
+        if (self)
+            assign(self.data(), self->title_, result.toString(), &WebController::titleChanged);
+    });
+}
+
+void WebController::setLoadError(const std::optional<QString>& error) {
+    assign(this, loadError_, error, &WebController::loadErrorChanged);
+}
+
+void WebController::followVisibility(bool visible) {
+    if (visible)
+        thaw();
+    else if (!isLoading_ && page_->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        page_->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+}
+
+void WebController::thaw() {
+    if (page_->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+        page_->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TarnwickCore/Dashboard/Navigation.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <functional>
+#include <optional>
+
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class QWidget;
+
+namespace tarnwick {
+
+class DashboardPage;
+
+// The application's one web view for the whole run: loads the dashboard pages, hands them the
+// interface language, keeps navigation inside the dashboard and mirrors the page's state.
+class WebController final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY canGoForwardChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
+
+public:
+    // The name of the persistent profile whose local storage the pages keep across runs.
+    static const QString profileName;
+    // How long a served page may take to load.
+    static constexpr int liveLoadLimitMs = 60'000;
+
+    explicit WebController(QObject* parent = nullptr);
+    ~WebController() override;
+
+    QWebEngineView* view() const { return view_; }
+    DashboardPage* page() const { return page_; }
+
+    // Hands the pages of `origin` the language and locale seed: the language script is
+    // renewed when either changed, a new origin is loaded, a new seed reloads the same one.
+    void show(const DashboardOrigin& origin, bool russian, int seed);
+    void load(const DashboardOrigin& origin);
+    void reload();
+    std::optional<QUrl> currentURL() const;
+
+    const std::optional<DashboardOrigin>& origin() const { return origin_; }
+    bool canGoBack() const { return canGoBack_; }
+    bool canGoForward() const { return canGoForward_; }
+    bool isLoading() const { return isLoading_; }
+    const QString& title() const { return title_; }
+    const std::optional<QString>& loadError() const { return loadError_; }
+
+    // The newest container of the view; only it may take the view back.
+    QPointer<QWidget> host;
+    // Called with "en" or "ru" when a finished page reports a language other than the last
+    // one handed to or taken from the pages.
+    std::function<void(const QString& code)> onPageLocale;
+    // Looks up the texts of the page dialogs.
+    std::function<QString(const QString& key)> t = [](const QString& key) { return key; };
+    // Called after a served page failed to load.
+    std::function<void()> onLiveFailure;
+
+signals:
+    void canGoBackChanged();
+    void canGoForwardChanged();
+    void isLoadingChanged();
+    void titleChanged();
+    void loadErrorChanged();
+
+private:
+    void installScripts(bool russian, int seed);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void finished();
+    void failed(const QString& description);
+    void readPageLanguage();
+    void mirror();
+    void readTitle();
+    void setLoadError(const std::optional<QString>& error);
+    // A page no visible window shows is frozen, so a hidden dashboard costs no CPU.
+    void followVisibility(bool visible);
+    void thaw();
+    void liveLoadTimedOut();
+
+    QWebEngineProfile* profile_;
+    DashboardPage* page_;
+    QPointer<QWebEngineView> view_;
+    QTimer liveLoadLimit_;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
+    bool isLoading_ = false;
+    QString title_;
+    std::optional<QString> loadError_;
+    std::optional<DashboardOrigin> origin_;
+    int shownSeed_ = -1;
+    std::optional<bool> shownRussian_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace tarnwick {
+
+// A masked one-line field for a key or a phrase. What it holds cannot be copied, cut or
+// dragged out, and once wiped it cannot be brought back by undo.
+class SecureField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit SecureField(QWidget* parent = nullptr);
+
+    // Shown while the field is empty; also names the field for assistive technology.
+    void setTitle(const QString& title);
+    // Empties the field together with its undo history.
+    void wipe();
+};
+
+} // namespace tarnwick

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TarnwickApp/Model/PairingAction.h"
+#include "TarnwickApp/Pairing/StatusPolling.h"
+
+#include <QList>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class Banner;
+class BusyIndicator;
+class Model;
+struct CeremonyScreen;
+
+// The pairing window's content: the ceremony screen the model holds, its failure banner and
+// the buttons that send the next step. It asks for the ceremony's status while it is shown.
+class PairingView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PairingView(Model& model, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    void render();
+    void renderScreen(const CeremonyScreen& screen);
+    void renderKeys(const CeremonyScreen& screen);
+    void renderButtons(const QList<PairingAction>& actions);
+
+    Model& model_;
+    StatusPolling polling_;
+    Banner* banner_ = nullptr;
+    BusyIndicator* progress_ = nullptr;
+    QWidget* screen_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* body_ = nullptr;
+    QLabel* code_ = nullptr;
+    QWidget* keys_ = nullptr;
+    QLabel* fingerprint_ = nullptr;
+    QLabel* passkeyNotice_ = nullptr;
+    QLabel* reason_ = nullptr;
+    QHBoxLayout* buttonRow_ = nullptr;
+    QList<PairingAction> shownActions_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tarnwick {
+
+class Model;
+class SecureField;
+
+// Asks for the anti-phishing phrase before the first secret prompt can be shown.
+class PhraseSetup final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhraseSetup(Model& model, QWidget* parent = nullptr);
+
+    void render();
+    // Back to an empty field and no refusal, as when the window first opens.
+    void reset();
+
+private:
+    void save();
+
+    Model& model_;
+    bool refused_ = false;
+    QLabel* title_;
+    QLabel* explanation_;
+    SecureField* phrase_;
+    QLabel* rule_;
+    QPushButton* save_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace tarnwick {
+
+class Banner;
+class Model;
+class PhraseSetup;
+class RequestForm;
+
+// The secret window's content: the first pending secret request with the person's phrase, the
+// phrase setup while none is stored, or only a notice while the phrase cannot be kept. A typed
+// key never outlives the request it was typed for, nor the window's closing.
+class SecretPromptView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SecretPromptView(Model& model, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildEmpty();
+    void render();
+    // Follows the first request: a new one starts with an empty field, and the window closes
+    // itself when the last one goes away.
+    void track();
+    std::optional<QString> firstId() const;
+
+    Model& model_;
+    bool appeared_ = false;
+    std::optional<QString> shownId_;
+    Banner* banner_ = nullptr;
+    QLabel* unavailable_ = nullptr;
+    PhraseSetup* phraseSetup_ = nullptr;
+    RequestForm* form_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    QPushButton* close_ = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+class QLabel;
+
+namespace tarnwick {
+
+class Model;
+
+// The state of the connection under the Save button: connected with its version, ready or the
+// failure, and when the saved settings last connected.
+class SettingsStatus final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsStatus(Model& model, QWidget* parent = nullptr);
+
+    // A time of day with seconds in the standard style of the interface language's locale.
+    static QString savedTime(const QDateTime& at, const QString& languageCode);
+
+    void redraw();
+
+    QWidget* connectedRow() const { return connectedRow_; }
+    QLabel* connectedText() const { return connectedText_; }
+    QLabel* readyText() const { return ready_; }
+    QWidget* failureRow() const { return failureRow_; }
+    QLabel* failureSymbol() const { return failureSymbol_; }
+    QLabel* failureText() const { return failureText_; }
+    QLabel* savedText() const { return saved_; }
+    // The colour the failure's symbol is drawn in.
+    QColor failureColor() const { return failureColor_; }
+
+private:
+    void drawFailure(bool connected);
+
+    Model& model_;
+    QWidget* connectedRow_;
+    QLabel* connectedText_;
+    QLabel* ready_;
+    QWidget* failureRow_;
+    QLabel* failureSymbol_;
+    QLabel* failureText_;
+    QLabel* saved_;
+    QColor failureColor_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarnwick {
+
+class BusyIndicator;
+class LoginItem;
+class Model;
+class PrimaryButton;
+class SecondaryButton;
+class Segmented;
+class SettingsStatus;
+class Switch;
+
+// The settings window's content: the engine program and workspace, the interface language,
+// opening at login, usage data, the secret-prompt phrase, Save and the connection's state.
+// It edits the model's and the login item's values and stores nothing itself.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 600;
+
+    // The open panel: a folder when `directory`, else a file; nothing when cancelled.
+    using Chooser = std::function<std::optional<QString>(QWidget* parent, bool directory)>;
+    static std::optional<QString> openPanel(QWidget* parent, bool directory);
+
+    SettingsView(Model& model, LoginItem& loginItem, Chooser chooser = openPanel,
+                 QWidget* parent = nullptr);
+
+    // Runs the open panel and puts the chosen path into the model, unsaved.
+    void choose(bool directory);
+
+    struct PathRow {
+        QLabel* title;
+        QLineEdit* field;
+        SecondaryButton* choose;
+    };
+    const PathRow& executableRow() const { return executable_; }
+    const PathRow& workspaceRow() const { return workspace_; }
+    QLabel* introduction() const { return introduction_; }
+    Segmented* languagePicker() const { return language_; }
+    Switch* loginSwitch() const { return login_; }
+    QWidget* usageSection() const { return usage_; }
+    Switch* usageSwitch() const { return usageSwitch_; }
+    PrimaryButton* saveButton() const { return save_; }
+    QWidget* checking() const { return checking_; }
+    QLabel* checkingText() const { return checkingText_; }
+    SettingsStatus* status() const { return status_; }
+    QLabel* closingNote() const { return closing_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    PathRow row(QLayout* layout, bool directory);
+    QWidget* buildLanguage();
+    QWidget* buildLogin();
+    QWidget* buildUsage();
+    QWidget* buildSaveRow();
+    void redraw();
+    void save();
+    // The width is fixed; the height is whatever the wrapped texts need at that width.
+    void fitHeight();
+
+    Model& model_;
+    LoginItem& loginItem_;
+    Chooser chooser_;
+    QLabel* introduction_;
+    PathRow executable_;
+    PathRow workspace_;
+    QLabel* languageCaption_;
+    Segmented* language_;
+    QLabel* languageNote_;
+    Switch* login_;
+    QLabel* loginNote_;
+    QWidget* usage_;
+    Switch* usageSwitch_;
+    QLabel* usageNote_;
+    PrimaryButton* save_;
+    QWidget* checking_;
+    QLabel* checkingText_;
+    SettingsStatus* status_;
+    QLabel* closing_;
+};
+
+} // namespace tarnwick

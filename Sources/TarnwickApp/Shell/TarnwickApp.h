@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TarnwickApp/Shell/AppContext.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace tarnwick {
+
+class ApplicationDelegate;
+
+// The application: the shared objects created once for the whole run, the windows and the
+// delegate.
+class TarnwickApp final {
+public:
+    TarnwickApp(const QStringList& arguments, std::unique_ptr<Model> model);
+    ~TarnwickApp();
+
+    const AppContext& context() const { return context_; }
+    ApplicationDelegate& delegate() { return *delegate_; }
+    // Runs the launch sequence; the event loop does the rest.
+    void start();
+
+private:
+    std::unique_ptr<Model> model_;
+    std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<Updates> updates_;
+    std::unique_ptr<WindowRegistry> windows_;
+    AppContext context_;
+    std::unique_ptr<ApplicationDelegate> delegate_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,115 @@
+#include "TarnwickApp/Shell/WindowRegistry.h"
+
+#include "TarnwickApp/Model/Lookup.h"
+#include "TarnwickApp/Model/Model.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QVariant>
+
+namespace tarnwick {
+namespace {
+
+const char* const identifierProperty = "tarnwickWindowIdentifier";
+
+} // namespace
+
+WindowRegistry::WindowRegistry(Model& model, QObject* parent) : QObject(parent), model_(model) {
+    connect(&model_, &Model::languageChanged, this, &WindowRegistry::retitle);
+}
+
+WindowRegistry::~WindowRegistry() {
+    for (const auto& [id, window] : windows())
+        delete window;
+}
+
+void WindowRegistry::addScene(const QString& id, Scene scene) {
+    if (!scenes_.contains(id))
+        order_.append(id);
+    scenes_.insert(id, std::move(scene));
+}
+
+const WindowRegistry::Scene* WindowRegistry::scene(const QString& id) const {
+    const auto found = scenes_.constFind(id);
+    return found == scenes_.constEnd() ? nullptr : &found.value();
+}
+
+QWidget* WindowRegistry::open(const QString& id) {
+    QWidget* window = showWithoutActivating(id);
+    if (!window)
+        return nullptr;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* WindowRegistry::showWithoutActivating(const QString& id) {
+    QWidget* existing = window(id);
+    QWidget* shown = existing ? existing : create(id);
+    if (shown)
+        shown->show();
+    return shown;
+}
+
+QWidget* WindowRegistry::window(const QString& id) const {
+    for (const auto& [windowId, window] : windows_) {
+        if (windowId == id && window)
+            return window;
+    }
+    return nullptr;
+}
+
+QList<QPair<QString, QWidget*>> WindowRegistry::windows() const {
+    QList<QPair<QString, QWidget*>> live;
+    for (const auto& [id, window] : windows_) {
+        if (window)
+            live.append({id, window.data()});
+    }
+    return live;
+}
+
+QString WindowRegistry::identifier(const QWidget* window) {
+    return window ? window->property(identifierProperty).toString() : QString();
+}
+
+QWidget* WindowRegistry::create(const QString& id) {
+    const Scene* found = scene(id);
+    if (!found)
+        return nullptr;
+    auto* window = new QMainWindow;
+    window->setProperty(identifierProperty, id);
+    window->setWindowTitle(title(*found));
+    window->resize(found->defaultSize);
+    if (found->minimumSize)
+        window->setMinimumSize(*found->minimumSize);
+    window->setCentralWidget(found->content ? found->content() : new QWidget);
+    window->installEventFilter(this);
+    windows_.removeIf([](const auto& entry) { return entry.second.isNull(); });
+    windows_.append({id, QPointer<QWidget>(window)});
+    emit windowCreated(id, window);
+    return window;
+}
+
+bool WindowRegistry::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        const Scene* found = scene(identifier(qobject_cast<QWidget*>(watched)));
+        if (found && found->shown)
+            found->shown();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString WindowRegistry::title(const Scene& scene) const {
+    return Lookup{model_.languageCode()}.plain(scene.titleKey);
+}
+
+void WindowRegistry::retitle() {
+    for (const auto& [id, window] : windows()) {
+        if (const Scene* found = scene(id))
+            window->setWindowTitle(title(*found));
+    }
+}
+
+} // namespace tarnwick

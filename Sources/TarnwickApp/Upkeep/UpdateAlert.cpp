@@ -1,0 +1,93 @@
+#include "TarnwickApp/Upkeep/UpdateAlert.h"
+
+#include "TarnwickApp/Model/Lookup.h"
+#include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Upkeep/Updates.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+namespace tarnwick::UpdateAlert {
+namespace {
+
+bool isDashboard(const std::optional<QString>& identifier) {
+    return identifier && (*identifier == WindowRegistry::dashboard ||
+                          identifier->startsWith(WindowRegistry::dashboard + QLatin1Char('-')));
+}
+
+template <typename Fits>
+std::optional<qsizetype> firstThat(const QList<Candidate>& candidates, Fits fits) {
+    for (qsizetype index = 0; index < candidates.size(); ++index) {
+        if (fits(candidates[index]))
+            return index;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qsizetype> sheetWindow(const QList<Candidate>& candidates) {
+    if (auto dashboard = firstThat(
+            candidates, [](const Candidate& c) { return c.visible && isDashboard(c.identifier); }))
+        return dashboard;
+    if (auto key = firstThat(candidates, [](const Candidate& c) { return c.key && c.visible; }))
+        return key;
+    return firstThat(candidates, [](const Candidate& c) { return c.visible && c.titled; });
+}
+
+QList<QPair<QWidget*, Candidate>> applicationWindows() {
+    QList<QPair<QWidget*, Candidate>> windows;
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (QWidget* window : all) {
+        const QString identifier = WindowRegistry::identifier(window);
+        windows.append({window,
+                        {identifier.isEmpty() ? std::nullopt : std::optional(identifier),
+                         window->isVisible() && !window->isMinimized(), Updates::titled(window),
+                         window == QApplication::activeWindow()}});
+    }
+    return windows;
+}
+
+void show(const Model& model, const QString& version, std::function<void(bool)> answer) {
+    const Lookup lookup{model.languageCode()};
+    const QList<QPair<QWidget*, Candidate>> windows = applicationWindows();
+    QList<Candidate> candidates;
+    for (const auto& window : windows)
+        candidates.append(window.second);
+    const std::optional<qsizetype> chosen = sheetWindow(candidates);
+
+    auto* alert = new QMessageBox(chosen ? windows[*chosen].first : nullptr);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setText(lookup.plain(QStringLiteral("Restart to finish updating")));
+    alert->setInformativeText(
+        lookup.text(QStringLiteral("Version {version} is downloaded and verified. Restart Project "
+                                   "Tarnwick now to finish updating, or later: it also installs "
+                                   "when you quit."),
+                    {{QStringLiteral("version"), version}}));
+    QPushButton* restartNow =
+        alert->addButton(lookup.plain(QStringLiteral("Restart now")), QMessageBox::AcceptRole);
+    alert->addButton(lookup.plain(QStringLiteral("Later")), QMessageBox::RejectRole);
+    alert->setDefaultButton(restartNow);
+
+    // The alert may also go away unanswered, with the window it is attached to: that is Later.
+    auto once = std::make_shared<std::function<void(bool)>>(std::move(answer));
+    const auto give = [once](bool restart) {
+        if (const auto pending = std::exchange(*once, nullptr))
+            pending(restart);
+    };
+    QObject::connect(alert, &QMessageBox::finished, alert,
+                     [alert, restartNow, give] { give(alert->clickedButton() == restartNow); });
+    QObject::connect(alert, &QObject::destroyed, [give] { give(false); });
+    if (chosen) {
+        alert->open(); // window-modal on its window
+        return;
+    }
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+}
+
+} // namespace tarnwick::UpdateAlert

@@ -1,0 +1,91 @@
+#include "EngineDouble.h"
+#include "Screenshot.h"
+
+#include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+
+#include <QJsonArray>
+
+using namespace std::chrono_literals;
+
+namespace tarnwick::screenshots {
+namespace {
+
+// A keyring that holds no phrase yet, or one that cannot be used at all.
+class PhraseStoreAs final : public PhraseStore {
+public:
+    explicit PhraseStoreAs(bool usable) : usable_(usable) {}
+    std::optional<QString> read() override {
+        if (!usable_)
+            throw PhraseStoreError::unavailable();
+        return std::nullopt;
+    }
+    void write(const QString&) override { throw PhraseStoreError::unavailable(); }
+
+private:
+    bool usable_;
+};
+
+QJsonObject request(bool replaces) {
+    QJsonObject request{{QStringLiteral("requestId"), QStringLiteral("sreq_shot")},
+                        {QStringLiteral("agent"), QStringLiteral("release-helper")},
+                        {QStringLiteral("project"), QStringLiteral("Harbor API")},
+                        {QStringLiteral("slot"),
+                         QJsonObject{{QStringLiteral("env"), QStringLiteral("staging")},
+                                     {QStringLiteral("name"), QStringLiteral("PAYMENTS_API_KEY")}}},
+                        {QStringLiteral("reason"),
+                         QStringLiteral("The release checklist calls the payments sandbox.")},
+                        {QStringLiteral("deadline"), QStringLiteral("2026-12-31T00:00:00Z")}};
+    if (replaces)
+        request.insert(QStringLiteral("replaces"), true);
+    else
+        request.insert(QStringLiteral("provider"), QStringLiteral("Payments sandbox"));
+    return request;
+}
+
+std::function<void(const QString&)> listing(const QJsonArray& requests,
+                                            const QJsonObject& plan = {}) {
+    return [requests, plan](const QString& workspace) {
+        writeDoubleState(workspace, QStringLiteral("secret"),
+                         {{QStringLiteral("requests"), requests}, {QStringLiteral("plan"), plan}});
+    };
+}
+
+// One pass of the secret watch, as the dashboard window would have started.
+QCoro::Task<> listed(Stage& stage) {
+    co_await stage.context.model->readSecretRequests();
+    co_await stage.pause(200ms);
+}
+
+// The key the engine already holds, sent again.
+QCoro::Task<> refused(Stage& stage) {
+    Model& model = *stage.context.model;
+    co_await model.readSecretRequests();
+    co_await model.answerSecret(model.secretRequests().first(), QStringLiteral("sk-test-1"));
+    co_await stage.pause(200ms);
+}
+
+State secret(const char* name, std::function<void(const QString&)> prepare,
+             std::function<QCoro::Task<>(Stage&)> arrange = listed,
+             std::function<std::shared_ptr<PhraseStore>()> phraseStore = {}) {
+    return {QStringLiteral("secret-") + QString::fromLatin1(name), WindowRegistry::secret,
+            std::move(prepare), std::move(arrange), std::move(phraseStore)};
+}
+
+const Registration secretStates{{
+    secret("request", listing({request(false)})),
+    secret("replace", listing({request(true)})),
+    secret("refused",
+           listing({request(false)},
+                   {{QStringLiteral("fail"),
+                     QJsonObject{{QStringLiteral("store"), QStringLiteral("value-unchanged")}}}}),
+           refused),
+    secret("empty", listing({})),
+    secret("phrase-setup", listing({request(false)}), listed,
+           [] { return std::make_shared<PhraseStoreAs>(true); }),
+    secret("unavailable", listing({request(false)}), listed,
+           [] { return std::make_shared<PhraseStoreAs>(false); }),
+}};
+
+} // namespace
+} // namespace tarnwick::screenshots

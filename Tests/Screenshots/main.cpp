@@ -1,0 +1,102 @@
+// Takes a picture of every registered window state, in English and in Russian, against the
+// engine test double: tarnwick-screenshots OUTPUT-FOLDER [PART-OF-A-NAME]
+#include "Screenshot.h"
+
+#include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/Launch.h"
+#include "TarnwickApp/Shell/TarnwickApp.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace tarnwick::screenshots {
+namespace {
+
+// The phrase a person chose earlier, so secret prompts show it.
+class RememberedPhrase final : public PhraseStore {
+public:
+    std::optional<QString> read() override { return phrase_; }
+    void write(const QString& phrase) override { phrase_ = phrase; }
+
+private:
+    QString phrase_ = QStringLiteral("heron over the mill pond");
+};
+
+const QString engine = QStringLiteral(TARNWICK_TEST_ENGINE);
+
+bool seedDemo(const QString& workspace) {
+    const QString seeder = QFileInfo(engine).dir().filePath(QStringLiteral("seed-demo"));
+    return QProcess::execute(seeder, {workspace}) == 0;
+}
+
+std::unique_ptr<Model> demoModel(const QString& workspace, AppLanguage language,
+                                 std::shared_ptr<PhraseStore> phraseStore) {
+    const QJsonObject stored{{QStringLiteral("executable"), engine},
+                             {QStringLiteral("workspace"), workspace}};
+    auto model = std::make_unique<Model>(
+        std::make_shared<MemoryDefaults>(stored), std::nullopt,
+        [] { return QStringList{QStringLiteral("en")}; }, std::move(phraseStore), Clock::steady(),
+        [] { return std::optional<QString>(engine); });
+    model->setLanguage(language);
+    return model;
+}
+
+bool take(const State& state, AppLanguage language, const QDir& folder) {
+    QTemporaryDir workspace;
+    if (!workspace.isValid() || !seedDemo(workspace.path()))
+        return false;
+    if (state.prepare)
+        state.prepare(workspace.path());
+    TarnwickApp app(
+        {QStringLiteral("tarnwick-screenshots")},
+        demoModel(workspace.path(), language,
+                  state.phraseStore ? state.phraseStore() : std::make_shared<RememberedPhrase>()));
+    Stage stage{workspace.path(), app.context()};
+    QWidget* window = app.context().windows->open(state.window);
+    if (!window)
+        return false;
+    QCoro::waitFor(state.arrange(stage));
+    return window->grab().save(folder.filePath(state.name + QStringLiteral(".png")));
+}
+
+int takeAll(const QString& output, const QString& filter) {
+    int failures = 0;
+    const QList<std::pair<AppLanguage, QString>> languages = {
+        {AppLanguage::english, QStringLiteral("en")}, {AppLanguage::russian, QStringLiteral("ru")}};
+    for (const auto& [language, code] : languages) {
+        const QDir folder(QDir(output).filePath(code));
+        QDir().mkpath(folder.path());
+        for (const State& state : registered()) {
+            if (!state.name.contains(filter))
+                continue;
+            const bool taken = take(state, language, folder);
+            std::printf("%s %s/%s.png\n", taken ? "wrote" : "FAILED", qPrintable(code),
+                        qPrintable(state.name));
+            failures += taken ? 0 : 1;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+} // namespace tarnwick::screenshots
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tarnwick::setUpApplication(app);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: tarnwick-screenshots OUTPUT-FOLDER [PART-OF-A-NAME]\n");
+        return 2;
+    }
+    return tarnwick::screenshots::takeAll(arguments.at(1), arguments.value(2));
+}

@@ -1,0 +1,72 @@
+#include "DashboardPages.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tarnwick {
+namespace {
+
+QJsonObject runDouble(const QString& home, const QString& action) {
+    QProcess engine;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARNWICK_HOME"), home);
+    engine.setProcessEnvironment(environment);
+    engine.start(QStringLiteral(TARNWICK_TEST_ENGINE),
+                 {QStringLiteral("full"), QStringLiteral("assistant"), action});
+    engine.write("{}");
+    engine.closeWriteChannel();
+    engine.waitForFinished(60'000);
+    return QJsonDocument::fromJson(engine.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+DashboardPages::DashboardPages() : workspace_(home_.path()) {
+    const QJsonObject reply = runDouble(workspace_, QStringLiteral("serve"));
+    live_ = DashboardOrigin::live(reply.value(QStringLiteral("url")).toString());
+    saved_ = DashboardOrigin::files(reply.value(QStringLiteral("files")).toString(), workspace_);
+    QFile state(workspace_ + QStringLiteral("/double/dashboard.json"));
+    if (state.open(QIODevice::ReadOnly))
+        serverPid_ = QJsonDocument::fromJson(state.readAll())[QStringLiteral("pid")].toInteger();
+    if (!live_ || !saved_)
+        ADD_FAILURE() << "the engine test double served no dashboard";
+}
+
+// The live server the double started outlives it: it belongs to the tests.
+DashboardPages::~DashboardPages() {
+    if (serverPid_ > 0)
+        ::kill(static_cast<pid_t>(serverPid_), SIGTERM);
+}
+
+QUrl DashboardPages::liveUrl(const QString& name) const {
+    return live_->base().resolved(QUrl(name));
+}
+
+QUrl DashboardPages::savedUrl(const QString& name) const {
+    return saved_->base().resolved(QUrl(name));
+}
+
+DashboardOrigin DashboardPages::deadLive() {
+    // A port that was free a moment ago and that nothing listens on.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return *DashboardOrigin::live(
+        QStringLiteral("http://127.0.0.1:%1/dashboard/index.html").arg(port));
+}
+
+void DashboardPages::write(const QString& name, const QString& html) const {
+    QFile page(savedUrl(name).toLocalFile());
+    if (!page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0)
+        ADD_FAILURE() << "cannot write " << name.toStdString();
+}
+
+} // namespace tarnwick

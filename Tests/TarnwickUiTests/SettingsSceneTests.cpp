@@ -1,0 +1,58 @@
+#include "FakeLoginItemService.h"
+#include "ModelFixture.h"
+
+#include "TarnwickApp/Settings/SettingsView.h"
+#include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/Scenes.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Upkeep/LoginItem.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// The application's scenes and delegate with a login item on a scripted desktop.
+class SettingsScene : public ModelFixture {
+protected:
+    SettingsScene() {
+        context.model = model.get();
+        context.windows = &registry;
+        context.loginItem = &loginItem;
+        addScenes(registry, context);
+        engine.answer(QStringLiteral("analytics"), QJsonObject{{QStringLiteral("on"), true}});
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<FakeLoginItemService> service = std::make_shared<FakeLoginItemService>();
+    LoginItem loginItem{defaults, AppLog{home.filePath(QStringLiteral("app.log"))}, service};
+    WindowRegistry registry{*model};
+    AppContext context;
+};
+
+} // namespace
+
+TEST_F(SettingsScene, LaunchingAppliesTheLoginItemOnce) {
+    ApplicationDelegate delegate(
+        context, {QStringLiteral("ProjectTarnwick"), QStringLiteral("--background")});
+    delegate.didFinishLaunching();
+    EXPECT_EQ(service->calls, QStringList{QStringLiteral("register")});
+    EXPECT_EQ(defaults->value(LoginItemPolicy::key), QJsonValue(true));
+}
+
+TEST_F(SettingsScene, TheSettingsWindowShowsTheSettingsAtTheirWidth) {
+    QWidget* window = registry.open(WindowRegistry::settings);
+    ASSERT_TRUE(window);
+    auto* view = window->findChild<SettingsView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view->usageSection()->isVisible()); }));
+    EXPECT_EQ(view->width(), SettingsView::contentWidth);
+    EXPECT_EQ(window->width(), SettingsView::contentWidth);
+    // The window follows the content's height as parts appear.
+    EXPECT_EQ(window->height(), view->height());
+}
+
+} // namespace tarnwick

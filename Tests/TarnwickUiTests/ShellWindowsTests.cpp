@@ -1,0 +1,164 @@
+#include "ModelFixture.h"
+
+#include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/Scenes.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+class ShellWindows : public ModelFixture {
+protected:
+    ShellWindows() {
+        registry = std::make_unique<WindowRegistry>(*model);
+        context.model = model.get();
+        context.windows = registry.get();
+        addScenes(*registry, context);
+    }
+
+    ~ShellWindows() override {
+        delegate.reset();
+        registry.reset();
+    }
+
+    ApplicationDelegate& launch(const QStringList& arguments, bool withOpener = true) {
+        delegate = std::make_unique<ApplicationDelegate>(context, arguments);
+        if (withOpener)
+            delegate->setOpenWindow([this](const QString& id) { registry->open(id); });
+        delegate->didFinishLaunching();
+        QCoreApplication::processEvents();
+        return *delegate;
+    }
+
+    bool shown(const QString& id) const {
+        const QWidget* window = registry->window(id);
+        return window && window->isVisible() && !window->isMinimized();
+    }
+
+    AppContext context;
+    std::unique_ptr<WindowRegistry> registry;
+    std::unique_ptr<ApplicationDelegate> delegate;
+};
+
+const QStringList background{QStringLiteral("ProjectTarnwick"), QStringLiteral("--background")};
+const QStringList foreground{QStringLiteral("ProjectTarnwick")};
+
+struct SceneCase {
+    QString id;
+    QString title;
+    QString russianTitle;
+    QSize size;
+    std::optional<QSize> minimum;
+};
+
+TEST_F(ShellWindows, EachSceneOpensOnceWithItsTitleAndSizeInTheModelsLanguage) {
+    const QList<SceneCase> cases = {
+        {WindowRegistry::dashboard,
+         QStringLiteral("Dashboard"),
+         QStringLiteral("Дашборд"),
+         {1320, 860},
+         std::nullopt},
+        {WindowRegistry::assistant,
+         QStringLiteral("Assistant"),
+         QStringLiteral("Ассистент"),
+         {1080, 760},
+         QSize(900, 620)},
+        {WindowRegistry::pairing,
+         QStringLiteral("Pair this machine"),
+         QStringLiteral("Сопряжение этого компьютера"),
+         {620, 560},
+         QSize(480, 440)},
+        {WindowRegistry::secret,
+         QStringLiteral("Secret request"),
+         QStringLiteral("Запрос секрета"),
+         {600, 520},
+         QSize(520, 460)},
+    };
+    for (const SceneCase& c : cases) {
+        QWidget* window = registry->open(c.id);
+        ASSERT_NE(window, nullptr) << c.id.toStdString();
+        EXPECT_EQ(registry->open(c.id), window) << "one window per identifier";
+        EXPECT_EQ(WindowRegistry::identifier(window), c.id);
+        EXPECT_EQ(window->windowTitle(), c.title);
+        EXPECT_EQ(window->size(), c.size);
+        if (c.minimum) {
+            EXPECT_EQ(window->minimumSize(), *c.minimum);
+        }
+        EXPECT_NE(qobject_cast<QMainWindow*>(window)->centralWidget(), nullptr);
+    }
+    model->setLanguage(AppLanguage::russian);
+    for (const SceneCase& c : cases)
+        EXPECT_EQ(registry->window(c.id)->windowTitle(), c.russianTitle);
+    EXPECT_EQ(registry->open(QStringLiteral("unknown")), nullptr);
+}
+
+TEST_F(ShellWindows, OpeningAClosedOrMinimizedWindowBringsTheSameOneBack) {
+    QWidget* window = registry->open(WindowRegistry::assistant);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(registry->open(WindowRegistry::assistant), window);
+    EXPECT_TRUE(shown(WindowRegistry::assistant));
+    window->setWindowState(Qt::WindowMinimized);
+    registry->open(WindowRegistry::assistant);
+    EXPECT_TRUE(shown(WindowRegistry::assistant));
+}
+
+TEST_F(ShellWindows, ForegroundLaunchShowsTheDashboardAndNeverQuitsOnTheLastClose) {
+    ApplicationDelegate& app = launch(foreground);
+    EXPECT_FALSE(app.launchedInBackground());
+    EXPECT_TRUE(shown(WindowRegistry::dashboard));
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_FALSE(app.backgroundHold().on);
+}
+
+TEST_F(ShellWindows, BackgroundLaunchKeepsDashboardAndAssistantHiddenButNotPairing) {
+    ApplicationDelegate& app = launch(background);
+    EXPECT_TRUE(app.launchedInBackground());
+    EXPECT_TRUE(app.backgroundHold().on);
+    EXPECT_FALSE(shown(WindowRegistry::dashboard));
+    // Whatever shows a held window during the hold, it is hidden again at once.
+    registry->showWithoutActivating(WindowRegistry::dashboard);
+    registry->showWithoutActivating(WindowRegistry::assistant);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown(WindowRegistry::dashboard));
+    EXPECT_FALSE(shown(WindowRegistry::assistant));
+    EXPECT_TRUE(app.backgroundHold().on);
+    registry->showWithoutActivating(WindowRegistry::pairing);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(WindowRegistry::pairing));
+}
+
+TEST_F(ShellWindows, ReopenEndsTheHoldAndOpensTheDashboard) {
+    ApplicationDelegate& app = launch(background);
+    app.reopen();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app.backgroundHold().on);
+    EXPECT_TRUE(shown(WindowRegistry::dashboard));
+    registry->open(WindowRegistry::assistant);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(WindowRegistry::assistant)) << "no longer held";
+}
+
+TEST_F(ShellWindows, ShowDashboardRestoresTheMinimizedOne) {
+    ApplicationDelegate& app = launch(foreground);
+    QWidget* dashboard = registry->window(WindowRegistry::dashboard);
+    dashboard->setWindowState(Qt::WindowMinimized);
+    app.showDashboard();
+    EXPECT_FALSE(dashboard->isMinimized());
+    EXPECT_EQ(registry->windows().size(), 1);
+}
+
+TEST_F(ShellWindows, ShowDashboardWithoutAnOpenerOpensNothing) {
+    ApplicationDelegate& app = launch(background, false);
+    app.reopen();
+    EXPECT_FALSE(app.backgroundHold().on);
+    EXPECT_EQ(registry->window(WindowRegistry::dashboard), nullptr);
+}
+
+} // namespace
+} // namespace tarnwick

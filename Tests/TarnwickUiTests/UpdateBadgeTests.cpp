@@ -1,0 +1,61 @@
+#include "UpdateFixture.h"
+
+#include "TarnwickPlatform/Bundle.h"
+#include "TarnwickPlatform/LauncherBadge.h"
+
+#include <QDBusConnection>
+#include <QTest>
+#include <QVariantMap>
+
+using namespace tarnwick;
+
+namespace {
+
+// Records the launcher API's Update signals seen on the session bus.
+class LauncherWatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QPair<QString, QVariantMap>> updates;
+
+public slots:
+    void update(const QString& appUri, const QVariantMap& properties) {
+        updates.append({appUri, properties});
+    }
+};
+
+class UpdateBadge : public UpdateFixture {};
+
+} // namespace
+
+TEST_F(UpdateBadge, LauncherEntryShowsACountWhileAnUpdateIsStaged) {
+    // A connection of its own, as a launcher would have.
+    QDBusConnection listener =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("launcher"));
+    if (!listener.isConnected())
+        GTEST_SKIP() << "no session bus";
+    LauncherWatcher watcher;
+    // The bus delivers a signal only to a slot named by its signature.
+    ASSERT_TRUE(listener.connect({}, DBusLauncherBadge::path, DBusLauncherBadge::interface,
+                                 QStringLiteral("Update"), &watcher,
+                                 SLOT(update(QString, QVariantMap))));
+
+    Updates::Setup standard = Updates::Setup::standard(defaults, Bundle::main(), AppLog{logFile});
+    standard.running = QStringLiteral("1.9.0");
+    Updates updates(std::move(standard));
+    stage(QStringLiteral("2.0.0"));
+    updates.check();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.updates.size() == 1; }));
+    stage({});
+    updates.check();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.updates.size() == 2; }));
+
+    const QString uri = QStringLiteral("application://org.tarnwick.ProjectTarnwick.desktop");
+    EXPECT_EQ(watcher.updates[0].first, uri);
+    EXPECT_EQ(watcher.updates[0].second.value(QStringLiteral("count")).toLongLong(), 1);
+    EXPECT_EQ(watcher.updates[0].second.value(QStringLiteral("count-visible")), QVariant(true));
+    EXPECT_EQ(watcher.updates[1].first, uri);
+    EXPECT_EQ(watcher.updates[1].second.value(QStringLiteral("count-visible")), QVariant(false));
+    QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
+}
+
+#include "UpdateBadgeTests.moc"

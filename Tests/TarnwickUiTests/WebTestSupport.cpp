@@ -1,0 +1,79 @@
+#include "WebTestSupport.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+QVariant evaluated(QWebEnginePage* page, const QString& script) {
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    QTest::qWaitFor([&result] { return result->has_value(); }, pageWaitMs);
+    return result->value_or(QVariant());
+}
+
+LoadCounter::LoadCounter(QWebEnginePage* page) {
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            ++started_;
+        else
+            ++ended_;
+    });
+}
+
+bool LoadCounter::waitForEnded(int count) const {
+    return QTest::qWaitFor([this, count] { return ended_ >= count; }, pageWaitMs);
+}
+
+void answerNextDialog(std::function<void(QDialog*)> answer) {
+    auto* poll = new QTimer();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start();
+}
+
+void clickButton(QDialog* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+QStringList buttonTexts(QDialog* dialog) {
+    QStringList texts;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        texts.append(button->text());
+    return texts;
+}
+
+BrowserStandIn::BrowserStandIn() {
+    for (const char* scheme : {"http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+BrowserStandIn::~BrowserStandIn() {
+    for (const char* scheme : {"http", "https", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+} // namespace tarnwick
