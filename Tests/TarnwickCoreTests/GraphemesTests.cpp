@@ -36,3 +36,29 @@ TEST(Graphemes, Split) {
     for (const auto& c : cases)
         EXPECT_EQ(graphemes(c.text), c.expected) << c.what;
 }
+
+// Qt 6.4's boundary finder splits a character outside the Basic Multilingual Plane that a
+// spacing mark follows between its two UTF-16 units.
+TEST(Graphemes, NeverSplitASurrogatePair) {
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const QString sign = QStringLiteral("\u093F");
+    const QString thumbWithSign = thumb + sign;
+    struct Case {
+        const char* what;
+        QString text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"pictograph and spacing mark", thumbWithSign, {thumbWithSign}},
+        {"twice", thumbWithSign + thumbWithSign, {thumbWithSign, thumbWithSign}},
+        {"after a letter", u'a' + thumbWithSign, {QStringLiteral("a"), thumbWithSign}},
+    };
+    for (const auto& c : cases) {
+        const QStringList found = graphemes(c.text);
+        EXPECT_EQ(found, c.expected) << c.what;
+        for (const QString& character : found) {
+            EXPECT_FALSE(character.front().isLowSurrogate()) << c.what;
+            EXPECT_FALSE(character.back().isHighSurrogate()) << c.what;
+        }
+    }
+}

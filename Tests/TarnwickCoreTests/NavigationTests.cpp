@@ -1,5 +1,9 @@
 #include "TarnwickCore/Dashboard/Navigation.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using tarnwick::ChallengeAnswer;
@@ -64,6 +68,7 @@ TEST(DashboardOrigin, LiveAcceptsOnlyTheServedPage) {
         {"http://127.0.0.1:8765/dashboard/", false},
         {"http://127.0.0.1:8765/dashboard/index.htm", false},
         {"http://127.0.0.1:99999/dashboard/index.html", false},
+        {"http://127.0.0.1:0/dashboard/index.html", false},
         {"", false},
         {"not a url", false},
     };
@@ -124,13 +129,13 @@ TEST(DashboardOrigin, LiveOriginDecisions) {
                         {"http://127.0.0.1:8765/", NavigationDecision::allow},
                         {"http://127.0.0.1:8765/any/path?q=1#f", NavigationDecision::allow},
                         {"HTTP://127.0.0.1:8765/x", NavigationDecision::allow},
-                        {"http://:pw@127.0.0.1:8765/x", NavigationDecision::allow},
                         {"about:blank", NavigationDecision::allow},
                         {"ABOUT:blank", NavigationDecision::allow},
                         {"http://127.0.0.1:8766/", NavigationDecision::openExternally},
                         {"http://127.0.0.1/", NavigationDecision::openExternally},
                         {"http://localhost:8765/", NavigationDecision::openExternally},
                         {"http://me@127.0.0.1:8765/x", NavigationDecision::openExternally},
+                        {"http://:pw@127.0.0.1:8765/x", NavigationDecision::openExternally},
                         {"https://127.0.0.1:8765/", NavigationDecision::openExternally},
                         {"https://example.org/", NavigationDecision::openExternally},
                         {"mailto:someone@example.org", NavigationDecision::openExternally},
@@ -157,10 +162,64 @@ TEST(DashboardOrigin, SavedOriginDecisions) {
                         {"file:///ws/site/%2e%2e/secret", NavigationDecision::deny},
                         {"file:///ws/site/a%2F..%2F..%2Fsecret", NavigationDecision::deny},
                         {"file:///etc/passwd", NavigationDecision::deny},
+                        {"file://host/ws/site/index.html", NavigationDecision::deny},
+                        {"file:///ws/site/..%00/secret", NavigationDecision::deny},
+                        {"file:///ws/site/a.html%00.png", NavigationDecision::deny},
                         {"http://127.0.0.1:8765/", NavigationDecision::openExternally},
                         {"https://example.org/", NavigationDecision::openExternally},
                         {"javascript:alert(1)", NavigationDecision::deny},
                     });
+}
+
+// A workspace on disk whose saved pages hold a link that leads out of their folder, reached
+// through a link to the workspace itself.
+class LinkedWorkspace : public testing::Test {
+protected:
+    LinkedWorkspace() {
+        const QDir root(scratch.path());
+        root.mkpath(QStringLiteral("ws/site/pages"));
+        root.mkpath(QStringLiteral("outside"));
+        for (const char* file : {"ws/site/index.html", "ws/site/pages/a.html", "outside/x.html"})
+            QFile(root.filePath(text(file))).open(QIODevice::WriteOnly);
+        QFile::link(root.filePath(QStringLiteral("outside")),
+                    root.filePath(QStringLiteral("ws/site/out")));
+        QFile::link(root.filePath(QStringLiteral("outside")),
+                    root.filePath(QStringLiteral("ws/elsewhere")));
+        QFile::link(root.filePath(QStringLiteral("ws")), root.filePath(QStringLiteral("via")));
+    }
+
+    QString path(const char* relative) const { return scratch.filePath(text(relative)); }
+    QUrl fileUrl(const char* relative) const { return QUrl::fromLocalFile(path(relative)); }
+
+    QTemporaryDir scratch;
+};
+
+TEST_F(LinkedWorkspace, AWorkspaceLinkLeadingOutIsNoSavedPage) {
+    EXPECT_TRUE(DashboardOrigin::files(path("ws/site/index.html"), path("ws")));
+    EXPECT_TRUE(DashboardOrigin::files(path("via/site/index.html"), path("via")));
+    EXPECT_FALSE(DashboardOrigin::files(path("ws/elsewhere/index.html"), path("ws")));
+    EXPECT_FALSE(DashboardOrigin::files(path("ws/site/out/index.html"), path("ws")));
+}
+
+TEST_F(LinkedWorkspace, LinksAreFollowedBeforeTheFolderIsCompared) {
+    for (const char* workspace : {"ws", "via"}) {
+        const QString page = path(workspace) + QStringLiteral("/site/index.html");
+        const DashboardOrigin origin = *DashboardOrigin::files(page, path(workspace));
+        const struct {
+            const char* relative;
+            NavigationDecision expected;
+        } cases[] = {
+            {"ws/site/pages/a.html", NavigationDecision::allow},
+            {"via/site/pages/a.html", NavigationDecision::allow},
+            {"ws/site/pages/new.html", NavigationDecision::allow},
+            {"ws/site/out/x.html", NavigationDecision::deny},
+            {"ws/site/out/missing.html", NavigationDecision::deny},
+            {"outside/x.html", NavigationDecision::deny},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(origin.decide(fileUrl(c.relative)), c.expected)
+                << c.relative << " from " << workspace;
+    }
 }
 
 TEST(DashboardOrigin, OnlyServerTrustChallengesArePerformed) {

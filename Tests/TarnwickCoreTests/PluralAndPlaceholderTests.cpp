@@ -75,6 +75,10 @@ TEST(Localization, FillReplacesOnlyValidNamesThatHaveValues) {
         {"{nested}", "{limit} inside"},
         {"no braces } here", "no braces } here"},
         {"} {limit}", "} 6000"},
+        {"{ {limit}", "{ 6000"},
+        {"{a {limit} {b{limit}", "{a 6000 {b6000"},
+        {"{{ {limit}}", "{{ 6000}"},
+        {"{a{{limit}}", "{a{{limit}}"},
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -148,6 +148,9 @@ TEST(FirstErrorLine, SplitsAndCuts) {
         {"characters of several scalars", e.repeated(300).toUtf8(), e.repeated(240)},
         {"emoji", QStringLiteral("\U0001F44D\U0001F3FD").repeated(250).toUtf8(),
          QStringLiteral("\U0001F44D\U0001F3FD").repeated(240)},
+        {"a pictograph with a spacing mark",
+         QStringLiteral("\U0001F44D\u093F").repeated(250).toUtf8(),
+         QStringLiteral("\U0001F44D\u093F").repeated(240)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

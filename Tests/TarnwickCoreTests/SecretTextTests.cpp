@@ -58,6 +58,8 @@ TEST(Phrase, Normalized) {
         {"64 emoji", family.repeated(64), family.repeated(64)},
         {"65 emoji", family.repeated(65), std::nullopt},
         {"only white space", QStringLiteral(" \r\n\u2029 "), std::nullopt},
+        {"a pictograph with a spacing mark is one character", QStringLiteral("\U0001F44D\u093F"),
+         std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Phrase::normalized(c.phrase), c.expected) << c.what;

@@ -77,6 +77,17 @@ TEST_F(ModelFixture, OnlyASuccessfulStepClearsAPairingFailure) {
     EXPECT_EQ(model->pairingFailure(), std::nullopt);
 }
 
+TEST_F(ModelFixture, AStepAnsweredAfterTheModelIsGoneChangesNothing) {
+    engine.answer(ceremony, screenReply(QStringLiteral("code-shown")));
+    engine.hold(ceremony);
+    QCoro::Task<> step = model->pairingStep(QStringLiteral("status"));
+    settle();
+    model.reset();
+    engine.release();
+    QCoro::waitFor(std::move(step));
+    EXPECT_EQ(engine.calls(ceremony).size(), 1);
+}
+
 TEST_F(ModelFixture, AFailedStepKeepsTheScreenAndFreesTheButtons) {
     engine.queue(ceremony, screenReply(QStringLiteral("code-shown")));
     QCoro::waitFor(model->pairingStep(QStringLiteral("status")));

@@ -22,14 +22,21 @@ QCoro::Task<> Model::pairingStep(QString op, std::optional<QString> role) {
         co_return;
     if (!isPoll(op))
         assign(pairingBusy_, true, &Model::pairingBusyChanged);
+    const QPointer<Model> alive(this);
+    std::optional<QJsonObject> reply;
+    std::exception_ptr error;
     try {
-        const QJsonObject reply =
-            co_await call(QStringLiteral("ceremony"), *request, ceremonyTimeout);
-        showPairingScreen(reply, op);
+        reply = co_await call(QStringLiteral("ceremony"), *request, ceremonyTimeout);
     } catch (...) {
-        assign(pairingFailure_, std::optional(failureOf(std::current_exception())),
-               &Model::pairingFailureChanged);
+        error = std::current_exception();
     }
+    // A status request of a closed window may come back after the model is gone.
+    if (!alive)
+        co_return;
+    if (reply)
+        showPairingScreen(*reply, op);
+    else
+        assign(pairingFailure_, std::optional(failureOf(error)), &Model::pairingFailureChanged);
     if (!isPoll(op))
         assign(pairingBusy_, false, &Model::pairingBusyChanged);
 }

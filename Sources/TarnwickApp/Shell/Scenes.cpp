@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/Scenes.h"
 
+#include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Pairing/PairingView.h"
 #include "TarnwickApp/Secret/SecretPromptView.h"
@@ -37,7 +38,13 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
                       {.titleKey = QStringLiteral("Assistant"),
                        .defaultSize = {1080, 760},
                        .minimumSize = QSize(900, 620),
-                       .content = {},
+                       .content =
+                           [context] {
+                               WindowRegistry* windows = context.windows;
+                               return new AssistantView(
+                                   *context.model,
+                                   [windows](const QString& id) { windows->open(id); });
+                           },
                        .shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
                        .shown = {}});
     registry.addScene(WindowRegistry::pairing,

@@ -1,8 +1,12 @@
 #include "TarnwickCore/Bridge/ReplyClassification.h"
 
+#include "TarnwickCore/Text/Graphemes.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextBoundaryFinder>
+
+#include <utility>
 
 namespace tarnwick {
 
@@ -40,14 +44,18 @@ QString firstErrorLine(const QByteArray& stderrBytes) {
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = -1;
     int kept = 0;
-    for (qsizetype at = 0, next = 0; (next = characters.toNextBoundary()) != -1; at = next) {
-        if (isNewline(text.at(at))) {
+    qsizetype at = 0;
+    for (qsizetype next = 0; (next = characters.toNextBoundary()) != -1;) {
+        if (splitsCharacter(text, next))
+            continue;
+        const qsizetype begin = std::exchange(at, next);
+        if (isNewline(text.at(begin))) {
             if (start >= 0)
-                return text.mid(start, at - start);
+                return text.mid(start, begin - start);
             continue;
         }
         if (start < 0)
-            start = at;
+            start = begin;
         if (++kept == maxLineLength)
             return text.mid(start, next - start);
     }

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <iterator>
 #include <set>
 
 namespace tarnwick {
@@ -20,16 +21,39 @@ std::set<qsizetype> finderBoundaries(const QString& text) {
     return result;
 }
 
+bool startsPair(const QString& text, qsizetype at) {
+    return text.at(at).isHighSurrogate() && at + 1 < text.size() &&
+           text.at(at + 1).isLowSurrogate();
+}
+
+char32_t scalarAt(const QString& text, qsizetype at) {
+    return startsPair(text, at) ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                                : text.at(at).unicode();
+}
+
+bool isMark(char32_t scalar) {
+    const QChar::Category category = QChar::category(scalar);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+bool endsPair(const QString& text, qsizetype at) {
+    return at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate();
+}
+
+// Drops the boundaries that split one character.
+void keepPairsWhole(const QString& text, std::set<qsizetype>& boundaries) {
+    for (auto at = boundaries.begin(); at != boundaries.end();)
+        at = splitsCharacter(text, *at) ? boundaries.erase(at) : std::next(at);
+}
+
 // Qt 6.4 pairs regional indicators wrongly when they follow a pictograph. Flags pair from the
 // start of each run of indicators, so inside a run a boundary falls before every second one.
 void pairRegionalIndicators(const QString& text, std::set<qsizetype>& boundaries) {
     qsizetype run = 0;
     for (qsizetype at = 0; at < text.size();) {
-        const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size() &&
-                          text.at(at + 1).isLowSurrogate();
-        const char32_t scalar =
-            pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1)) : text.at(at).unicode();
-        if (!isRegionalIndicator(scalar)) {
+        const bool pair = startsPair(text, at);
+        if (!isRegionalIndicator(scalarAt(text, at))) {
             run = 0;
         } else if (run++ % 2 == 0) {
             if (run > 1)
@@ -43,8 +67,15 @@ void pairRegionalIndicators(const QString& text, std::set<qsizetype>& boundaries
 
 } // namespace
 
+bool splitsCharacter(const QString& text, qsizetype at) {
+    if (at <= 0 || at >= text.size())
+        return false;
+    return startsPair(text, at - 1) || (endsPair(text, at) && isMark(scalarAt(text, at)));
+}
+
 QStringList graphemes(const QString& text) {
     std::set<qsizetype> boundaries = finderBoundaries(text);
+    keepPairsWhole(text, boundaries);
     pairRegionalIndicators(text, boundaries);
     QStringList result;
     qsizetype start = 0;

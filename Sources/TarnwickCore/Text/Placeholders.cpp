@@ -21,6 +21,16 @@ bool isPlaceholderName(QStringView name) {
            std::all_of(name.begin() + 1, name.end(), isNameCharacter);
 }
 
+// Where the placeholder that ends at `close` begins: an opening brace left unmatched before a
+// later one is plain text, so the last opening brace counts, unless it doubles the one before it
+// (doubled braces are copied as written).
+qsizetype placeholderStart(const QString& text, qsizetype open, qsizetype close) {
+    const qsizetype last = text.lastIndexOf(QLatin1Char('{'), close);
+    if (last > open && text.at(last - 1) == QLatin1Char('{'))
+        return open;
+    return last;
+}
+
 } // namespace
 
 const QRegularExpression& placeholderPattern() {
@@ -53,16 +63,17 @@ QString fill(const QString& text, const PlaceholderValues& values) {
         const qsizetype open = text.indexOf(QLatin1Char('{'), position);
         if (open < 0)
             return output.append(QStringView(text).mid(position));
-        output += QStringView(text).mid(position, open - position);
         const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
         if (close < 0)
-            return output.append(QStringView(text).mid(open));
-        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+            return output.append(QStringView(text).mid(position));
+        const qsizetype start = placeholderStart(text, open, close);
+        output += QStringView(text).mid(position, start - position);
+        const QStringView name = QStringView(text).mid(start + 1, close - start - 1);
         const auto value = values.constFind(name.toString());
         if (value != values.constEnd() && isPlaceholderName(name))
             output += *value;
         else
-            output += QStringView(text).mid(open, close - open + 1);
+            output += QStringView(text).mid(start, close - start + 1);
         position = close + 1;
     }
 }
