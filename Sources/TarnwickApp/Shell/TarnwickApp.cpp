@@ -1,6 +1,7 @@
 #include "TarnwickApp/Shell/TarnwickApp.h"
 
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/AppCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
@@ -28,13 +29,12 @@ TarnwickApp::TarnwickApp(const QStringList& arguments, std::unique_ptr<Model> mo
     context_.windows = windows_.get();
     addScenes(*windows_, context_);
     delegate_ = std::make_unique<ApplicationDelegate>(context_, arguments);
-    const auto open = [windows = windows_.get()](const QString& id) { windows->open(id); };
-    delegate_->setOpenWindow(open);
-    model_->setOpenWindow(open);
+    commands_ = std::make_unique<AppCommands>(context_, *delegate_);
 }
 
 // The windows go before the model they show.
 TarnwickApp::~TarnwickApp() {
+    commands_.reset();
     delegate_.reset();
     windows_.reset();
 }

@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+class AppCommands;
 class ApplicationDelegate;
 
 // The application: the shared objects created once for the whole run, the windows and the
@@ -19,6 +20,7 @@ public:
 
     const AppContext& context() const { return context_; }
     ApplicationDelegate& delegate() { return *delegate_; }
+    AppCommands& commands() { return *commands_; }
     // Runs the launch sequence; the event loop does the rest.
     void start();
 
@@ -29,6 +31,7 @@ private:
     std::unique_ptr<WindowRegistry> windows_;
     AppContext context_;
     std::unique_ptr<ApplicationDelegate> delegate_;
+    std::unique_ptr<AppCommands> commands_;
 };
 
 } // namespace tarnwick
