@@ -89,7 +89,7 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
     connect(workspace_.field, &QLineEdit::textEdited, &model_, &Model::setWorkspace);
     for (auto changed :
          {&Model::executableChanged, &Model::workspaceChanged, &Model::languageChanged,
-          &Model::analyticsOnChanged, &Model::connectingChanged})
+          &Model::languageCodeChanged, &Model::analyticsOnChanged, &Model::connectingChanged})
         connect(&model_, changed, this, &SettingsView::redraw);
     connect(&loginItem_, &LoginItem::enabledChanged, this, &SettingsView::redraw);
     redraw();
