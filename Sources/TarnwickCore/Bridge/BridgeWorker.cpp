@@ -1,12 +1,6 @@
 #include "TarnwickCore/Bridge/BridgeWorker.h"
 
-#include "TarnwickCore/Bridge/ChildSpawn.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -19,10 +13,6 @@ namespace {
 // a thread just created, and the pool grows only when every thread is busy, so no call queues
 // behind a long one. A thread counts as idle from the moment its work is done, before it
 // hands the outcome over, so calls made one after another keep to one thread.
-//
-// An idle thread waits on a pipe, one byte per job: the wake-up of a pipe's reader tells the
-// scheduler that the writer is about to wait, so the worker tends to start at once on the
-// caller's processor, its caches warm, where a condition variable would wake it elsewhere.
 class BridgePool final {
 public:
     struct Job {
@@ -37,68 +27,38 @@ public:
     }
 
     void run(Job job) {
-        if (bell_.write.get() < 0) {
-            // Without a pipe each job gets a thread of its own.
-            std::thread([job = std::move(job)] {
-                job.work();
-                job.handOver();
-            }).detach();
+        std::unique_lock guard(lock_);
+        jobs_.push_back(std::move(job));
+        if (idle_ > 0) {
+            --idle_;
+            guard.unlock();
+            wake_.notify_one();
             return;
         }
-        bool grow = false;
-        {
-            const std::lock_guard guard(lock_);
-            jobs_.push_back(std::move(job));
-            grow = idle_ == 0;
-            if (!grow)
-                --idle_;
-        }
-        if (grow)
-            std::thread(&BridgePool::serve, this).detach();
-        ring();
+        guard.unlock();
+        std::thread(&BridgePool::serve, this).detach();
     }
 
 private:
-    BridgePool() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) == 0)
-            bell_ = {UniqueFd(fds[0]), UniqueFd(fds[1])};
-    }
-
-    void ring() {
-        const char token = 1;
-        while (::write(bell_.write.get(), &token, 1) < 0 && errno == EINTR) {
-        }
-    }
-
-    void awaitBell() {
-        char token = 0;
-        while (::read(bell_.read.get(), &token, 1) < 0 && errno == EINTR) {
-        }
-    }
-
     void serve() {
+        std::unique_lock guard(lock_);
         for (;;) {
-            awaitBell();
-            Job job;
-            {
-                const std::lock_guard guard(lock_);
-                if (jobs_.empty())
-                    continue;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
+            wake_.wait(guard, [this] { return !jobs_.empty(); });
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            guard.unlock();
             job.work();
-            {
-                const std::lock_guard guard(lock_);
-                ++idle_;
-            }
+            guard.lock();
+            ++idle_;
+            guard.unlock();
             job.handOver();
+            job = {};
+            guard.lock();
         }
     }
 
-    Pipe bell_;
     std::mutex lock_;
+    std::condition_variable wake_;
     std::deque<Job> jobs_;
     int idle_ = 0;
 };
