@@ -113,8 +113,9 @@ protected:
         return second.exitCode();
     }
 
+    // The dashboard window carries the page's title; without an engine there is no page.
     bool showsDashboard() const {
-        return display.shows(running.processId(), QStringLiteral("Dashboard"));
+        return display.shows(running.processId(), QStringLiteral("Project Tarnwick"));
     }
 
     VirtualDisplay display;

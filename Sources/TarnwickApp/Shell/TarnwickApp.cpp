@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/TarnwickApp.h"
 
+#include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/AppCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
@@ -19,11 +20,13 @@ TarnwickApp::TarnwickApp(const QStringList& arguments, std::unique_ptr<Model> mo
       loginItem_(std::make_unique<LoginItem>(std::make_shared<JsonFileDefaults>(),
                                              AppLog::standard(QDir::homePath()),
                                              std::make_shared<XdgAutostart>())),
+      web_(std::make_unique<WebController>()),
       updates_(std::make_unique<Updates>(
           Updates::Setup::standard(std::make_shared<JsonFileDefaults>(), Bundle::main(),
                                    AppLog::standard(QDir::homePath())))),
       windows_(std::make_unique<WindowRegistry>(*model_)) {
     context_.model = model_.get();
+    context_.web = web_.get();
     context_.loginItem = loginItem_.get();
     context_.updates = updates_.get();
     context_.windows = windows_.get();

@@ -27,6 +27,7 @@ public:
 private:
     std::unique_ptr<Model> model_;
     std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<WebController> web_;
     std::unique_ptr<Updates> updates_;
     std::unique_ptr<WindowRegistry> windows_;
     AppContext context_;

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // The dashboard's web view shares its graphics context with the rest of the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     setUpApplication(app);
     quitOnTerminate();
