@@ -1,6 +1,7 @@
 #include "TarnwickApp/Shell/Scenes.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Dashboard/DashboardView.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Pairing/PairingView.h"
 #include "TarnwickApp/Secret/SecretPromptView.h"
@@ -22,6 +23,13 @@ WindowRegistry::ContentFactory settingsContent(const AppContext& context) {
     };
 }
 
+// The dashboard window shows the application's one web view; without it the window stays empty.
+WindowRegistry::ContentFactory dashboardContent(const AppContext& context) {
+    if (!context.web)
+        return {};
+    return [context]() -> QWidget* { return new DashboardView(context); };
+}
+
 } // namespace
 
 // One entry per window. A window whose content factory is empty shows its title and size
@@ -31,7 +39,7 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
     registry.addScene(WindowRegistry::dashboard, {.titleKey = QStringLiteral("Dashboard"),
                                                   .defaultSize = {1320, 860},
                                                   .minimumSize = std::nullopt,
-                                                  .content = {},
+                                                  .content = dashboardContent(context),
                                                   .shortcut = QKeySequence(Qt::CTRL | Qt::Key_1),
                                                   .shown = [model] { model->startSecretWatch(); }});
     registry.addScene(WindowRegistry::assistant,
