@@ -1,38 +1,30 @@
-// The bridge's own cost: a call of a trivial engine against a bare spawn of the same
-// program and against QProcess, and draining an 8 MiB reply against cat to /dev/null.
+// The bridge's own cost, every comparison interleaved in one process because these machines
+// drift between runs: a call of a trivial engine against a bare spawn of the same program and
+// against QProcess, and draining an 8 MiB reply against the least any reader must do.
 #include "TarnwickCore/Bridge/Bridge.h"
 #include "TarnwickCore/Bridge/Child.h"
+#include "drain_floor.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-using tarnwick::Backend;
-
-QTemporaryDir* workspace = nullptr;
-
-QString replyFile() {
-    return workspace->filePath(QStringLiteral("reply"));
-}
-
-void medianOfMany(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(15)->ReportAggregatesOnly();
-}
+using Clock = std::chrono::steady_clock;
 
 // posix_spawn and waitpid with the standard streams on /dev/null: the floor for any bridge.
 void spawnAndWait(std::vector<const char*> argv) {
@@ -51,92 +43,92 @@ void spawnAndWait(std::vector<const char*> argv) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
-void bridgeCall(benchmark::State& state) {
-    const Backend backend{QStringLiteral(TINY_ENGINE), workspace->path()};
-    for (auto _ : state) {
-        QByteArray reply =
-            QCoro::waitFor(backend.call(QStringLiteral("status"), {{QStringLiteral("q"), {}}}, 20));
-        benchmark::DoNotOptimize(reply);
+struct Measure {
+    Measure(const char* name, std::function<void()> once) : name(name), once(std::move(once)) {}
+
+    const char* name;
+    std::function<void()> once;
+    std::vector<double> micros;
+
+    double percentile(double p) {
+        std::sort(micros.begin(), micros.end());
+        return micros[std::min(micros.size() - 1, size_t(p * double(micros.size())))];
     }
-}
+};
 
-void bareSpawn(benchmark::State& state) {
-    for (auto _ : state)
-        spawnAndWait({TINY_ENGINE, "full", "assistant", "status"});
-}
-
-void qprocess(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess process;
-        process.start(
-            QStringLiteral(TINY_ENGINE),
-            {QStringLiteral("full"), QStringLiteral("assistant"), QStringLiteral("status")});
-        process.write(R"({"q":""})");
-        process.closeWriteChannel();
-        process.waitForFinished();
-        QByteArray reply = process.readAllStandardOutput();
-        benchmark::DoNotOptimize(reply);
-    }
-}
-
-void drainReply(benchmark::State& state) {
-    const QStringList arguments = {QStringLiteral("/bin/cat"), replyFile()};
-    for (auto _ : state) {
-        tarnwick::Child child;
-        auto result = child.spawn(arguments, {}, {}, 20);
-        benchmark::DoNotOptimize(result);
-    }
-}
-
-void catToNull(benchmark::State& state) {
-    const QByteArray file = QFile::encodeName(replyFile());
-    for (auto _ : state)
-        spawnAndWait({"/bin/cat", file.constData()});
-}
-
-// Prints the benchmarks as usual and keeps each one's median for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median")
-                medians[QString::fromStdString(run.run_name.function_name)] =
-                    run.GetAdjustedRealTime();
+void runInterleaved(std::vector<Measure>& measures, int rounds, int warmUp) {
+    for (int round = -warmUp; round < rounds; ++round) {
+        for (size_t step = 0; step < measures.size(); ++step) {
+            // Each round starts with another measure, so none always follows the same one.
+            Measure& measure = measures[(step + size_t(std::max(round, 0))) % measures.size()];
+            const Clock::time_point start = Clock::now();
+            measure.once();
+            const double micros =
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            if (round >= 0)
+                measure.micros.push_back(micros);
         }
     }
-    double ratio(const char* a, const char* b) const {
-        return medians.value(QString::fromUtf8(a)) / medians.value(QString::fromUtf8(b));
-    }
+}
 
-private:
-    QMap<QString, double> medians;
-};
+void report(std::vector<Measure>& measures) {
+    std::printf("%-14s %10s %10s %10s\n", "", "p10 us", "median us", "p90 us");
+    for (Measure& measure : measures)
+        std::printf("%-14s %10.0f %10.0f %10.0f\n", measure.name, measure.percentile(0.1),
+                    measure.percentile(0.5), measure.percentile(0.9));
+}
+
+double median(std::vector<Measure>& measures, const char* name) {
+    for (Measure& measure : measures)
+        if (std::string_view(measure.name) == name)
+            return measure.percentile(0.5);
+    return 0;
+}
 
 } // namespace
 
-BENCHMARK(bridgeCall)->Apply(medianOfMany);
-BENCHMARK(bareSpawn)->Apply(medianOfMany);
-BENCHMARK(qprocess)->Apply(medianOfMany);
-BENCHMARK(drainReply)->Apply(medianOfMany);
-BENCHMARK(catToNull)->Apply(medianOfMany);
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    workspace = &dir;
-    QFile reply(replyFile());
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    QTemporaryDir workspace;
+    const QString replyFile = workspace.filePath(QStringLiteral("reply"));
+    QFile reply(replyFile);
     if (!reply.open(QIODevice::WriteOnly) || reply.write(QByteArray(8 * 1024 * 1024, 'x')) < 0)
         return 1;
     reply.close();
+    const QByteArray replyPath = QFile::encodeName(replyFile);
 
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmedian ratios: bridge/bare spawn %.2f (goal <= 1.3), bridge/QProcess %.2f "
-                "(goal < 1), drain/cat %.2f (goal <= 1.5)\n",
-                reporter.ratio("bridgeCall", "bareSpawn"), reporter.ratio("bridgeCall", "qprocess"),
-                reporter.ratio("drainReply", "catToNull"));
-    benchmark::Shutdown();
+    const tarnwick::Backend backend{QStringLiteral(TINY_ENGINE), workspace.path()};
+    const tarnwick::TextMap request{{QStringLiteral("q"), QString()}};
+    const QStringList engine = {QStringLiteral(TINY_ENGINE), QStringLiteral("full"),
+                                QStringLiteral("assistant"), QStringLiteral("status")};
+    const QStringList cat = {QStringLiteral("/bin/cat"), replyFile};
+
+    std::vector<Measure> calls = {
+        {"bridge", [&] { QCoro::waitFor(backend.call(QStringLiteral("status"), request, 20)); }},
+        {"child", [&] { tarnwick::Child().spawn(engine, tarnwick::TextMap{}, R"({"q":""})", 20); }},
+        {"bare spawn",
+         [] {
+             spawnAndWait({TINY_ENGINE, "full", "assistant", "status"});
+         }},
+        {"QProcess",
+         [&] {
+             QProcess process;
+             process.start(engine[0], engine.mid(1));
+             process.write(R"({"q":""})");
+             process.closeWriteChannel();
+             process.waitForFinished();
+             process.readAllStandardOutput();
+         }},
+        {"drain 8 MiB", [&] { tarnwick::Child().spawn(cat, tarnwick::TextMap{}, {}, 20); }},
+        {"drain floor", [&] { drain_floor("/bin/cat", replyPath.constData(), 1 << 20); }},
+    };
+    runInterleaved(calls, rounds, 10);
+    report(calls);
+    std::printf("\nmedian ratios: bridge/bare spawn %.2f (goal <= 1.25), bridge/QProcess %.2f "
+                "(goal < 1), drain/floor %.2f (goal <= 1.3)\n",
+                median(calls, "bridge") / median(calls, "bare spawn"),
+                median(calls, "bridge") / median(calls, "QProcess"),
+                median(calls, "drain 8 MiB") / median(calls, "drain floor"));
     return 0;
 }

@@ -91,6 +91,7 @@ int takeAll(const QString& output, const QString& filter) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     tarnwick::setUpApplication(app);
     const QStringList arguments = QApplication::arguments();

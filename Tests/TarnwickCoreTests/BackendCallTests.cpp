@@ -6,10 +6,14 @@
 
 #include <signal.h>
 
+#include <thread>
+
 using tarnwick::Backend;
 using tarnwick::BridgeError;
 using tarnwick::TextMap;
 using tarnwick::test::CallOutcome;
+
+extern char** environ;
 
 namespace {
 
@@ -142,6 +146,43 @@ TEST_F(BackendCall, WorkspaceReplacesTheInheritedOne) {
     qunsetenv("TARNWICK_HOME");
     ASSERT_TRUE(outcome.reply);
     EXPECT_EQ(*outcome.reply, QByteArray(R"({"home":")") + dir.path().toUtf8() + "\"}");
+}
+
+TEST_F(BackendCall, ResumesOnTheAwaitingThread) {
+    const Backend backend = this->backend(engine("echo '{}'"));
+    const auto callFrom = [&backend]() -> QCoro::Task<bool> {
+        QThread* const before = QThread::currentThread();
+        co_await backend.call(QStringLiteral("get"), {}, 20);
+        co_return QThread::currentThread() == before;
+    };
+    EXPECT_TRUE(QCoro::waitFor(callFrom()));
+    // Calls from another thread with an event loop come back there.
+    bool sameThread = false;
+    std::thread other([&] { sameThread = QCoro::waitFor(callFrom()); });
+    other.join();
+    EXPECT_TRUE(sameThread);
+}
+
+// Byte for byte, a value that is no UTF-8 included, and nothing twice.
+TEST_F(BackendCall, OtherActionsGetTheProcessEnvironmentAsItStands) {
+    qputenv("TARNWICK_HOME", "/elsewhere");
+    qputenv("TARNWICK_RAW", "\xff\xfe=x");
+    const Backend backend = this->backend(engine("cat /proc/$$/environ > env; echo '{}'"));
+    const CallOutcome outcome = await(backend, QStringLiteral("ask"));
+    qunsetenv("TARNWICK_RAW");
+    qunsetenv("TARNWICK_HOME");
+    ASSERT_TRUE(outcome.reply);
+
+    QByteArrayList expected;
+    for (char** entry = environ; *entry; ++entry)
+        expected.append(*entry);
+    expected.append("TARNWICK_HOME=" + dir.path().toUtf8());
+    expected.append("TARNWICK_RAW=\xff\xfe=x");
+    QByteArrayList found = read(QStringLiteral("env")).split('\0');
+    found.removeAll({});
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(BackendCall, SecretActionGetsOnlyItsOwnEnvironment) {

@@ -1,7 +1,9 @@
 #include "EngineFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -29,6 +31,21 @@ int children() {
             ++count;
     }
     return count;
+}
+
+qsizetype threads() {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// The readers of the last call may still be on their way out.
+bool threadsSettleAt(qsizetype count) {
+    for (QDeadlineTimer limit(10000); !limit.hasExpired(); QThread::msleep(5)) {
+        if (threads() <= count)
+            return true;
+    }
+    return false;
 }
 
 class BridgeResources : public tarnwick::test::EngineFixture {};
@@ -78,8 +95,11 @@ TEST_F(BridgeResources, CallsOfEveryKindLeaveNothingBehind) {
     callEach();
     const qsizetype descriptors = openDescriptors();
     const int childrenBefore = children();
+    const qsizetype threadsBefore = threads();
     for (int round = 0; round < 30; ++round)
         callEach();
     EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_EQ(children(), childrenBefore);
+    // Calls one after another keep to the threads that the first ones made.
+    EXPECT_TRUE(threadsSettleAt(threadsBefore)) << threads() << " threads, " << threadsBefore;
 }

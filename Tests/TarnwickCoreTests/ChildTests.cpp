@@ -90,6 +90,26 @@ TEST_F(ChildTest, KeepsWhatTheLimitsAllow) {
     EXPECT_EQ(large.status, 128 + SIGTERM);
 }
 
+TEST_F(ChildTest, LargeReplyArrivesWhole) {
+    QByteArray expected;
+    for (int line = 1; line <= 400000; ++line)
+        expected += QByteArray::number(line) + '\n';
+    const Child::Result result = resultOf(run("seq 1 400000"));
+    EXPECT_EQ(result.stdout.size(), expected.size());
+    EXPECT_TRUE(result.stdout == expected);
+    EXPECT_FALSE(result.tooLarge);
+}
+
+// A large reply then passes in a few pipe-fulls.
+TEST_F(ChildTest, StandardOutputGetsAMegabytePipe) {
+    const Child::Result largest = resultOf(run("cat /proc/sys/fs/pipe-max-size"));
+    if (largest.stdout.trimmed().toLongLong() < (1 << 20))
+        GTEST_SKIP() << "the system allows no pipe of a megabyte";
+    const Child::Result result =
+        resultOf(run("python3 -c 'import fcntl; print(fcntl.fcntl(1, 1032))'"));
+    EXPECT_EQ(result.stdout, QByteArray("1048576\n"));
+}
+
 TEST_F(ChildTest, EndsOnTimeout) {
     const char* cases[] = {"sleep 30", "trap '' TERM; sleep 30"};
     for (const char* body : cases) {

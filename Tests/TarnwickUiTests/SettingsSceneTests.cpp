@@ -1,12 +1,15 @@
 #include "FakeLoginItemService.h"
 #include "ModelFixture.h"
 
+#include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Settings/SettingsView.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +56,24 @@ TEST_F(SettingsScene, TheSettingsWindowShowsTheSettingsAtTheirWidth) {
     EXPECT_EQ(window->width(), SettingsView::contentWidth);
     // The window follows the content's height as parts appear.
     EXPECT_EQ(window->height(), view->height());
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+// Choosing a language in the settings window changes every open window at once, without Save.
+TEST_F(SettingsScene, TheLanguagePickerChangesEveryOpenWindow) {
+    QWidget* assistant = registry.open(WindowRegistry::assistant);
+    QWidget* settings = registry.open(WindowRegistry::settings);
+    auto* view = settings->findChild<SettingsView*>();
+    ASSERT_TRUE(assistant && view);
+
+    QTest::mouseClick(view->languagePicker()->buttons().at(2), Qt::LeftButton);
+    EXPECT_EQ(assistant->windowTitle(), QStringLiteral("Ассистент"));
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("Настройки"));
+    EXPECT_EQ(view->saveButton()->text(), QStringLiteral("Сохранить и проверить подключение"));
+    EXPECT_FALSE(defaults->value(QStringLiteral("executable")));
 }
 
 } // namespace tarnwick

@@ -36,6 +36,8 @@ WebController::WebController(QObject* parent)
     : QObject(parent), profile_(new QWebEngineProfile(profileName, this)),
       page_(new DashboardPage(profile_, *this)), view_(new QWebEngineView()) {
     page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // A page that did not load is described by the dashboard's own card, not an error page.
+    page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     page_->setBackgroundColor(Qt::transparent);
     view_->setPage(page_);
     for (const QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})

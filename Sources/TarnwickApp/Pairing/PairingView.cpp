@@ -62,7 +62,11 @@ void PairingView::build() {
     progress_ = new BusyIndicator(this);
     progress_->setObjectName(QStringLiteral("progress"));
     layout->addWidget(progress_, 0, Qt::AlignLeft);
+    layout->addWidget(buildScreen());
+    layout->addStretch();
+}
 
+QWidget* PairingView::buildScreen() {
     screen_ = new QWidget(this);
     auto* screen = new QVBoxLayout(screen_);
     screen->setContentsMargins(0, 0, 0, 0);
@@ -96,8 +100,7 @@ void PairingView::build() {
     buttonRow_->setSpacing(buttonSpacing);
     buttonRow_->addStretch();
     screen->addLayout(buttonRow_);
-    layout->addWidget(screen_);
-    layout->addStretch();
+    return screen_;
 }
 
 void PairingView::render() {

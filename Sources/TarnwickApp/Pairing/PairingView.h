@@ -30,6 +30,8 @@ protected:
 
 private:
     void build();
+    // Everything of one ceremony screen, under the banner.
+    QWidget* buildScreen();
     void render();
     void renderScreen(const CeremonyScreen& screen);
     void renderKeys(const CeremonyScreen& screen);

@@ -64,8 +64,9 @@ SettingsStatus::SettingsStatus(Model& model, QWidget* parent)
     for (QWidget* part :
          {connectedRow_, static_cast<QWidget*>(ready_), failureRow_, static_cast<QWidget*>(saved_)})
         layout->addWidget(part);
-    for (auto changed : {&Model::connectedChanged, &Model::readyChanged, &Model::versionChanged,
-                         &Model::failureChanged, &Model::savedAtChanged, &Model::languageChanged})
+    for (auto changed :
+         {&Model::connectedChanged, &Model::readyChanged, &Model::versionChanged,
+          &Model::failureChanged, &Model::savedAtChanged, &Model::languageCodeChanged})
         connect(&model_, changed, this, &SettingsStatus::redraw);
     redraw();
 }

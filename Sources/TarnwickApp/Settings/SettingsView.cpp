@@ -10,6 +10,7 @@
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Settings/PhraseSettings.h"
 #include "TarnwickApp/Settings/SettingsStatus.h"
 #include "TarnwickApp/Settings/Switch.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
@@ -76,6 +77,8 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
     layout->addWidget(buildLanguage());
     layout->addWidget(buildLogin());
     layout->addWidget(buildUsage());
+    phrase_ = new PhraseSettings(model_, this);
+    layout->addWidget(phrase_);
     layout->addWidget(buildSaveRow());
     status_ = new SettingsStatus(model_, this);
     layout->addWidget(status_);
@@ -86,7 +89,7 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
     connect(workspace_.field, &QLineEdit::textEdited, &model_, &Model::setWorkspace);
     for (auto changed :
          {&Model::executableChanged, &Model::workspaceChanged, &Model::languageChanged,
-          &Model::analyticsOnChanged, &Model::connectingChanged})
+          &Model::languageCodeChanged, &Model::analyticsOnChanged, &Model::connectingChanged})
         connect(&model_, changed, this, &SettingsView::redraw);
     connect(&loginItem_, &LoginItem::enabledChanged, this, &SettingsView::redraw);
     redraw();

@@ -14,6 +14,7 @@ namespace tarnwick {
 class BusyIndicator;
 class LoginItem;
 class Model;
+class PhraseSettings;
 class PrimaryButton;
 class SecondaryButton;
 class Segmented;
@@ -50,6 +51,7 @@ public:
     Switch* loginSwitch() const { return login_; }
     QWidget* usageSection() const { return usage_; }
     Switch* usageSwitch() const { return usageSwitch_; }
+    PhraseSettings* phraseSettings() const { return phrase_; }
     PrimaryButton* saveButton() const { return save_; }
     QWidget* checking() const { return checking_; }
     QLabel* checkingText() const { return checkingText_; }
@@ -86,6 +88,7 @@ private:
     QWidget* usage_;
     Switch* usageSwitch_;
     QLabel* usageNote_;
+    PhraseSettings* phrase_;
     PrimaryButton* save_;
     QWidget* checking_;
     QLabel* checkingText_;

@@ -1,5 +1,7 @@
 #include "TarnwickApp/Shell/Scenes.h"
 
+#include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Dashboard/DashboardView.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Pairing/PairingView.h"
 #include "TarnwickApp/Secret/SecretPromptView.h"
@@ -21,6 +23,13 @@ WindowRegistry::ContentFactory settingsContent(const AppContext& context) {
     };
 }
 
+// The dashboard window shows the application's one web view; without it the window stays empty.
+WindowRegistry::ContentFactory dashboardContent(const AppContext& context) {
+    if (!context.web)
+        return {};
+    return [context]() -> QWidget* { return new DashboardView(context); };
+}
+
 } // namespace
 
 // One entry per window. A window whose content factory is empty shows its title and size
@@ -30,14 +39,20 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
     registry.addScene(WindowRegistry::dashboard, {.titleKey = QStringLiteral("Dashboard"),
                                                   .defaultSize = {1320, 860},
                                                   .minimumSize = std::nullopt,
-                                                  .content = {},
+                                                  .content = dashboardContent(context),
                                                   .shortcut = QKeySequence(Qt::CTRL | Qt::Key_1),
                                                   .shown = [model] { model->startSecretWatch(); }});
     registry.addScene(WindowRegistry::assistant,
                       {.titleKey = QStringLiteral("Assistant"),
                        .defaultSize = {1080, 760},
                        .minimumSize = QSize(900, 620),
-                       .content = {},
+                       .content =
+                           [context] {
+                               WindowRegistry* windows = context.windows;
+                               return new AssistantView(
+                                   *context.model,
+                                   [windows](const QString& id) { windows->open(id); });
+                           },
                        .shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
                        .shown = {}});
     registry.addScene(WindowRegistry::pairing,

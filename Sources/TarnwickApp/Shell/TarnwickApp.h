@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+class AppCommands;
 class ApplicationDelegate;
 
 // The application: the shared objects created once for the whole run, the windows and the
@@ -19,16 +20,19 @@ public:
 
     const AppContext& context() const { return context_; }
     ApplicationDelegate& delegate() { return *delegate_; }
+    AppCommands& commands() { return *commands_; }
     // Runs the launch sequence; the event loop does the rest.
     void start();
 
 private:
     std::unique_ptr<Model> model_;
     std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<WebController> web_;
     std::unique_ptr<Updates> updates_;
     std::unique_ptr<WindowRegistry> windows_;
     AppContext context_;
     std::unique_ptr<ApplicationDelegate> delegate_;
+    std::unique_ptr<AppCommands> commands_;
 };
 
 } // namespace tarnwick

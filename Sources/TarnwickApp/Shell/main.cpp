@@ -1,5 +1,8 @@
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Launch.h"
+#include "TarnwickApp/Shell/QuitOnTerminate.h"
+#include "TarnwickApp/Shell/SingleInstance.h"
 #include "TarnwickApp/Shell/TarnwickApp.h"
 
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
@@ -7,14 +10,42 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     using namespace tarnwick;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // The hand-over comes before the display connection, so a second launch ends quickly.
+    SingleInstance instance(SingleInstance::standardPath());
+    const bool background = ApplicationDelegate::isBackgroundLaunch(arguments);
+    switch (instance.handOver(background ? QByteArray() : SingleInstance::reopenMessage)) {
+    case SingleInstance::HandOver::answered:
+        return 0;
+    case SingleInstance::HandOver::silent:
+        std::fprintf(stderr, "Project Tarnwick is already running but does not answer.\n");
+        return 1;
+    case SingleInstance::HandOver::none:
+        break;
+    }
+
+    // The dashboard's web view shares its graphics context with the rest of the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     setUpApplication(app);
+    quitOnTerminate();
+    if (!instance.listen())
+        std::fprintf(stderr,
+                     "Project Tarnwick could not create %s; a second launch will not "
+                     "find this one.\n",
+                     qPrintable(instance.path()));
     TarnwickApp tarnwick(QApplication::arguments(),
                          std::make_unique<Model>(std::make_shared<JsonFileDefaults>(), std::nullopt,
                                                  Localization::systemPreferredLanguages,
                                                  std::make_shared<KeychainPhraseStore>()));
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &tarnwick.delegate(),
+                     &ApplicationDelegate::reopen);
     tarnwick.start();
     return QApplication::exec();
 }

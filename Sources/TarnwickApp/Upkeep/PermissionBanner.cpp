@@ -21,7 +21,7 @@ PermissionBanner::PermissionBanner(Model& model, LoginItem& loginItem, QWidget* 
     banner_->setActions({open_});
     connect(open_, &QPushButton::clicked, &loginItem_, &LoginItem::openSettings);
     connect(&loginItem_, &LoginItem::missingChanged, this, &PermissionBanner::redraw);
-    connect(&model_, &Model::languageChanged, this, &PermissionBanner::redraw);
+    connect(&model_, &Model::languageCodeChanged, this, &PermissionBanner::redraw);
     redraw();
 }
 

@@ -1,60 +1,38 @@
 #include "TarnwickCore/Bridge/Bridge.h"
 
+#include "TarnwickCore/Bridge/BridgeWorker.h"
 #include "TarnwickCore/Bridge/Child.h"
+#include "TarnwickCore/Bridge/ChildEnvironment.h"
 #include "TarnwickCore/Bridge/ReplyClassification.h"
 
 #include <QFile>
-#include <QFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
-#include <QPromise>
-
-#include <qcoro/qcorofuture.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <exception>
-#include <functional>
 #include <memory>
-#include <thread>
 
 namespace tarnwick {
 
 namespace {
 
-// What the worker hands back: the reply bytes or the error to rethrow on the caller's side.
-struct Outcome {
-    QByteArray bytes;
-    std::exception_ptr error;
-};
-
-// A thread of its own per call, so that engine calls never queue behind each other.
-QFuture<Outcome> onOwnThread(std::function<QByteArray()> work) {
-    QPromise<Outcome> promise;
-    QFuture<Outcome> future = promise.future();
-    promise.start();
-    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
-        Outcome outcome;
-        try {
-            outcome.bytes = work();
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        promise.addResult(std::move(outcome));
-        promise.finish();
-    }).detach();
-    return future;
-}
-
-TextMap inheritedEnvironment() {
+// The child's environment: the secret action's reduced one, every other action's the
+// process environment unchanged, each with the workspace in place of any inherited value.
+ChildEnvironment childEnvironment(const QString& action, const QString& workspace) {
+    const QString home = QStringLiteral("TARNWICK_HOME");
+    if (action != QStringLiteral("secret"))
+        return ChildEnvironment::inheritedWith(home.toUtf8(), workspace.toUtf8());
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    TextMap env;
+    TextMap inherited;
     for (const QString& key : system.keys())
-        env.insert(key, system.value(key));
-    return env;
+        inherited.insert(key, system.value(key));
+    TextMap env = Backend::environment(action, inherited);
+    env.insert(home, workspace);
+    return ChildEnvironment::fromMap(env);
 }
 
 QByteArray encoded(const TextMap& input) {
@@ -70,22 +48,18 @@ QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double time
                                       std::stop_token stop) const {
     const auto child = std::make_shared<Child>();
     const std::stop_callback onStop(stop, [child] { child->cancel(); });
-    // A named future: the compiler mishandles temporaries inside a co_await expression.
-    QFuture<Outcome> worker = onOwnThread([backend = *this, action, input, timeout, child] {
+    // Named: the compiler mishandles temporaries inside a co_await expression.
+    BridgeWorker worker([backend = *this, action, input, timeout, child] {
         return backend.run(action, input, timeout, *child);
     });
-    Outcome outcome = co_await worker;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return outcome.bytes;
+    co_return co_await worker;
 }
 
 QByteArray Backend::run(const QString& action, const TextMap& input, double timeout,
                         Child& child) const {
     validate(action);
     const QByteArray request = encoded(input);
-    TextMap env = environment(action, inheritedEnvironment());
-    env.insert(QStringLiteral("TARNWICK_HOME"), workspace);
+    const ChildEnvironment env = childEnvironment(action, workspace);
     const QStringList arguments = {executable, QStringLiteral("full"), QStringLiteral("assistant"),
                                    action};
     return classifyReply(action, child.spawn(arguments, env, request, timeout));
@@ -96,11 +70,13 @@ void Backend::validate(const QString& action) const {
         !actions.contains(action))
         throw BridgeError::configuration();
     const QByteArray path = QFile::encodeName(executable);
+    // One look-up when the engine is there and executable, as it nearly always is.
+    if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0)
+        return;
     struct stat info;
     if (::stat(path.constData(), &info) != 0)
         throw BridgeError::missing(executable);
-    if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) != 0)
-        throw BridgeError::configuration();
+    throw BridgeError::configuration();
 }
 
 TextMap Backend::environment(const QString& action, const TextMap& inherited) {

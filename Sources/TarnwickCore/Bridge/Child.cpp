@@ -115,12 +115,17 @@ private:
 
 Child::Result Child::spawn(const QStringList& arguments, const TextMap& env,
                            const QByteArray& stdin, double timeout) {
+    return spawn(arguments, ChildEnvironment::fromMap(env), stdin, timeout);
+}
+
+Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment& env,
+                           const QByteArray& stdin, double timeout) {
     ChildPipes pipes = makePipes();
     Process process(*this, startProcess(arguments, env, pipes));
     if (storePid(process.pid()))
         process.signalGroup(SIGTERM);
-    Drain out(std::move(pipes.out.read), std::move(pipes.outStop), stdoutLimit, stdoutKeep);
-    Drain err(std::move(pipes.err.read), std::move(pipes.errStop), stderrLimit, stderrKeep);
+    Drain out(std::move(pipes.out.read), pipes.drainStop.get(), stdoutLimit, stdoutKeep);
+    Drain err(std::move(pipes.err.read), pipes.drainStop.get(), stderrLimit, stderrKeep);
     out.start();
     err.start();
     // Set before the write, so that an engine that never reads its input cannot hold the

@@ -9,6 +9,7 @@
 
 namespace tarnwick {
 
+class ChildEnvironment;
 class Drain;
 
 // One engine process of one call: started in a process group of its own with three pipes,
@@ -31,6 +32,8 @@ public:
     // the environment `env`, writes `stdin` to it and returns what came back. Throws
     // BridgeError failed, timeout or cancelled; the child is reaped on every path.
     Result spawn(const QStringList& arguments, const TextMap& env, const QByteArray& stdin,
+                 double timeout);
+    Result spawn(const QStringList& arguments, const ChildEnvironment& env, const QByteArray& stdin,
                  double timeout);
 
     // The caller's cancellation, from any thread: ends the child's process group, or has

@@ -14,6 +14,8 @@ namespace tarnwick {
 
 namespace {
 
+constexpr int outputPipeSize = 1 << 20;
+
 BridgeError systemFailure(int error) {
     return BridgeError::failed(QString::fromStdString(std::system_category().message(error)));
 }
@@ -30,7 +32,7 @@ Pipe makePipe() {
     return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-UniqueFd makeStopSignal() {
+UniqueFd makeSignal() {
     const int fd = ::eventfd(0, EFD_CLOEXEC);
     if (fd < 0)
         throw BridgeError::failed(QStringLiteral("pipe: ") + QString::number(errno));
@@ -104,27 +106,27 @@ CStrings argumentVector(const QStringList& arguments) {
     return CStrings(std::move(texts));
 }
 
-CStrings environmentVector(const TextMap& env) {
-    QList<QByteArray> texts;
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        texts.append(it.key().toUtf8() + '=' + it.value().toUtf8());
-    return CStrings(std::move(texts));
+// A reply of several megabytes then passes in a few pipe-fulls, each one wake-up of its
+// reader; where the system refuses the size, the pipe keeps its own.
+Pipe makeOutputPipe() {
+    Pipe pipe = makePipe();
+    ::fcntl(pipe.write.get(), F_SETPIPE_SZ, outputPipeSize);
+    return pipe;
 }
 
 } // namespace
 
 ChildPipes makePipes() {
-    return {makePipe(), makePipe(), makePipe(), makeStopSignal(), makeStopSignal()};
+    return {makePipe(), makeOutputPipe(), makePipe(), makeSignal()};
 }
 
-pid_t startProcess(const QStringList& arguments, const TextMap& env, ChildPipes& pipes) {
+pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes) {
     const FileActions actions(pipes);
     const Attributes attributes;
     const CStrings argv = argumentVector(arguments);
-    const CStrings envp = environmentVector(env);
     pid_t pid = 0;
     const int error =
-        posix_spawn(&pid, argv.get()[0], actions.get(), attributes.get(), argv.get(), envp.get());
+        posix_spawn(&pid, argv.get()[0], actions.get(), attributes.get(), argv.get(), env.get());
     pipes.in.read.reset();
     pipes.out.write.reset();
     pipes.err.write.reset();

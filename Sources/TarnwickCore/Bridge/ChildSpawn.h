@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarnwickCore/Bridge/Bridge.h"
+#include "TarnwickCore/Bridge/ChildEnvironment.h"
 #include "TarnwickCore/Bridge/UniqueFd.h"
 
 #include <sys/types.h>
@@ -12,16 +13,16 @@ struct Pipe {
     UniqueFd write;
 };
 
-// The three pipes of one child, and the stop signals of its two drains.
+// The three pipes of one child, and the stop signal of its two drains.
 struct ChildPipes {
     Pipe in;
     Pipe out;
     Pipe err;
-    UniqueFd outStop;
-    UniqueFd errStop;
+    UniqueFd drainStop;
 };
 
-// Throws BridgeError::failed("pipe: <errno>") when a descriptor cannot be made; those
+// Standard output gets a pipe of 1 MiB where the system allows it. Throws
+// BridgeError::failed("pipe: <errno>") when a descriptor cannot be made; those
 // already made are closed.
 ChildPipes makePipes();
 
@@ -29,6 +30,6 @@ ChildPipes makePipes();
 // signal handling, an empty signal mask, the pipes on descriptors 0, 1 and 2 and no other
 // descriptor. The child's ends are closed here whatever the outcome; a failed spawn throws
 // BridgeError::failed with the system's message.
-pid_t startProcess(const QStringList& arguments, const TextMap& env, ChildPipes& pipes);
+pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes);
 
 } // namespace tarnwick

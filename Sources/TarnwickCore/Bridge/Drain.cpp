@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <thread>
 
 namespace tarnwick {
 
@@ -20,40 +22,47 @@ qint64 pipeCapacity(int fd) {
 
 } // namespace
 
-Drain::Drain(UniqueFd fd, UniqueFd stopFd, qint64 limit, qint64 keep)
-    : fd_(std::move(fd)), stopFd_(std::move(stopFd)), limit_(limit), keep_(keep) {
-    // Address space only: pages are taken as bytes arrive, and the bytes never move.
-    bytes_.reserve(keep_);
+Drain::Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep)
+    : fd_(std::move(fd)), stopFd_(stopFd), limit_(limit), keep_(keep) {
     // Non-blocking: the reader waits in poll, where a stop reaches it too.
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
 }
 
 Drain::~Drain() {
-    if (thread_.joinable()) {
+    if (started_ && !waitUntil(Clock::now())) {
         stop();
-        thread_.join();
+        wait();
     }
 }
 
+// Detached: nobody waits for the thread's exit, only for its done signal, after which the
+// reader touches nothing of this object.
 void Drain::start() {
-    thread_ = std::thread(&Drain::readToEnd, this);
+    std::thread(&Drain::readToEnd, this).detach();
+    started_ = true;
 }
 
 void Drain::stop() {
     stopping_ = true;
-    ::eventfd_write(stopFd_.get(), 1);
+    ::eventfd_write(stopFd_, 1);
 }
 
 bool Drain::waitUntil(Clock::time_point deadline) {
-    if (!finished_)
-        finished_ = done_.try_acquire_until(deadline);
-    return finished_;
+    std::unique_lock guard(doneLock_);
+    return doneChanged_.wait_until(guard, deadline, [this] { return done_; });
 }
 
 void Drain::wait() {
-    if (!finished_)
-        done_.acquire();
-    finished_ = true;
+    std::unique_lock guard(doneLock_);
+    doneChanged_.wait(guard, [this] { return done_; });
+}
+
+// Under the lock, so that a waiter that sees the flag can only go on, and destroy this
+// drain, once the reader has let go of it.
+void Drain::signalDone() {
+    const std::lock_guard guard(doneLock_);
+    done_ = true;
+    doneChanged_.notify_all();
 }
 
 QByteArray Drain::bytes() const {
@@ -67,55 +76,65 @@ bool Drain::over() const {
 }
 
 void Drain::readToEnd() {
-    std::vector<char> buffer(bufferSize);
+    std::vector<char> scratch(bufferSize);
     bool atEnd = false;
     while (!atEnd && !stopping_) {
-        awaitData();
-        atEnd = !stopping_ && !readSome(buffer);
+        const ssize_t n = readOnce(scratch, std::numeric_limits<qint64>::max());
+        if (n < 0 && errno == EAGAIN)
+            awaitData();
+        atEnd = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
     }
     if (!atEnd)
-        readLeftovers(buffer);
+        readLeftovers(scratch);
     fd_.reset();
-    {
-        const std::lock_guard guard(lock_);
-        bytes_.squeeze();
-    }
-    done_.release();
+    signalDone();
 }
 
-// False at end of file or on an error other than an interruption.
-bool Drain::readSome(std::vector<char>& buffer) {
-    const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
-    if (n > 0)
-        take(buffer.data(), n);
-    return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
+// Straight into the kept bytes while they have room, each read as large as that room (a
+// pipe of a megabyte empties in one read once the bytes have grown); into `scratch` once the
+// bytes are full, to be counted and dropped. Reads at most `most` bytes and returns what
+// read() returned.
+ssize_t Drain::readOnce(std::vector<char>& scratch, qint64 most) {
+    char* target = scratch.data();
+    qint64 room = qint64(scratch.size());
+    qsizetype kept = 0;
+    {
+        const std::lock_guard guard(lock_);
+        kept = bytes_.size();
+        if (kept < keep_) {
+            if (bytes_.capacity() - kept < std::min<qint64>(keep_ - kept, bufferSize))
+                bytes_.reserve(
+                    std::min(keep_, std::max<qint64>(2 * bytes_.capacity(), kept + bufferSize)));
+            target = bytes_.data() + kept;
+            room = std::min<qint64>(bytes_.capacity(), keep_) - kept;
+        }
+    }
+    const ssize_t n = ::read(fd_.get(), target, size_t(std::min(room, most)));
+    if (n > 0) {
+        const std::lock_guard guard(lock_);
+        if (target != scratch.data())
+            bytes_.resize(kept + n);
+        count_ += n;
+        over_ = count_ > limit_;
+    }
+    return n;
 }
 
 void Drain::awaitData() const {
-    pollfd fds[] = {{fd_.get(), POLLIN, 0}, {stopFd_.get(), POLLIN, 0}};
+    pollfd fds[] = {{fd_.get(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
     ::poll(fds, 2, -1);
 }
 
 // At most one pipe's capacity: all that the child wrote before it exited, while a stray
 // writer that never stops cannot hold the reader.
-void Drain::readLeftovers(std::vector<char>& buffer) {
+void Drain::readLeftovers(std::vector<char>& scratch) {
     for (qint64 left = pipeCapacity(fd_.get()); left > 0;) {
-        const ssize_t n = ::read(fd_.get(), buffer.data(), std::min<qint64>(left, buffer.size()));
-        if (n > 0) {
-            take(buffer.data(), n);
+        const ssize_t n = readOnce(scratch, left);
+        if (n > 0)
             left -= n;
-        } else if (n == 0 || errno != EINTR) {
+        else if (n == 0 || errno != EINTR)
             return;
-        }
     }
-}
-
-void Drain::take(const char* data, qint64 size) {
-    const std::lock_guard guard(lock_);
-    count_ += size;
-    if (bytes_.size() < keep_)
-        bytes_.append(data, std::min(size, keep_ - bytes_.size()));
-    over_ = count_ > limit_;
 }
 
 } // namespace tarnwick

@@ -4,11 +4,12 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <semaphore>
-#include <thread>
 #include <vector>
 
 namespace tarnwick {
@@ -19,12 +20,15 @@ class Drain final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Owns `fd` (the read end) and `stopFd` (an eventfd that stop() signals).
-    Drain(UniqueFd fd, UniqueFd stopFd, qint64 limit, qint64 keep);
+    // Owns `fd` (the read end); `stopFd` is an eventfd that stop() signals, shared by the
+    // drains of one child and kept open by its owner while they live.
+    Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep);
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
+    // Stops a reader that is still running and waits for it.
     ~Drain();
 
+    // Starts the reader on a new detached thread; its last act is to signal `done`.
     void start();
     // Makes the reader take only what the pipe holds already and finish, for a pipe that a
     // stray process keeps open.
@@ -38,19 +42,22 @@ public:
 
 private:
     void readToEnd();
-    bool readSome(std::vector<char>& buffer);
+    ssize_t readOnce(std::vector<char>& scratch, qint64 most);
     void awaitData() const;
-    void readLeftovers(std::vector<char>& buffer);
-    void take(const char* data, qint64 size);
+    void readLeftovers(std::vector<char>& scratch);
+    void signalDone();
 
     UniqueFd fd_;
-    UniqueFd stopFd_;
+    const int stopFd_;
     const qint64 limit_;
     const qint64 keep_;
     std::atomic<bool> stopping_ = false;
-    std::counting_semaphore<> done_{0};
-    bool finished_ = false;
-    std::thread thread_;
+    bool started_ = false;
+
+    // The done signal: a flag and its condition, waited on without spinning.
+    std::mutex doneLock_;
+    std::condition_variable doneChanged_;
+    bool done_ = false;
 
     mutable std::mutex lock_;
     QByteArray bytes_;

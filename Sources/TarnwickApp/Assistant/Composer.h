@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QShortcut;
+class QToolButton;
+
+namespace tarnwick {
+
+class Model;
+class PrimaryButton;
+class QuestionField;
+class SecondaryButton;
+
+// The bottom band of the assistant: the project scope, the question, why it cannot be sent
+// or how close it is to the length limit, and Send or Stop.
+class Composer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Composer(Model& model, QWidget* parent = nullptr);
+
+    QuestionField* field() const { return field_; }
+    QToolButton* scopeButton() const { return scope_; }
+    PrimaryButton* sendButton() const { return send_; }
+    SecondaryButton* stopButton() const { return stop_; }
+    QWidget* workingNote() const { return working_; }
+    QLabel* blockedNote() const { return blocked_; }
+    QLabel* counter() const { return counter_; }
+    QLabel* notice() const { return notice_; }
+
+    // Sets every text, state and visibility from the model.
+    void redraw();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* scopeRow();
+    QWidget* inputRow();
+    void rebuildScopeMenu();
+    void sendIfAllowed();
+    bool sendAllowed() const;
+
+    Model& model_;
+    QToolButton* scope_;
+    QWidget* working_;
+    QLabel* workingText_;
+    QLabel* blocked_;
+    QLabel* counter_;
+    QuestionField* field_;
+    PrimaryButton* send_;
+    SecondaryButton* stop_;
+    QLabel* notice_;
+    QList<QShortcut*> sendKeys_;
+};
+
+} // namespace tarnwick

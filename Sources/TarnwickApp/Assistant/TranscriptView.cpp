@@ -1,0 +1,297 @@
+#include "TarnwickApp/Assistant/TranscriptView.h"
+
+#include "TarnwickApp/Assistant/TurnView.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Model/Model.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarnwick {
+namespace {
+
+constexpr int padding = 24;
+constexpr int spacing = 24;
+constexpr int turnSpacing = 12;
+constexpr int widest = 760;
+constexpr int markerHeight = 1;
+
+int heightIn(QWidget* widget, int width) {
+    widget->ensurePolished();
+    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    return height >= 0 ? height : widget->sizeHint().height();
+}
+
+// Lines that `chars` characters with `breaks` line breaks fill at `perLine` characters a line.
+qsizetype lines(qsizetype chars, qsizetype breaks, qsizetype perLine) {
+    return chars / std::max<qsizetype>(perLine, 1) + breaks + 1;
+}
+
+} // namespace
+
+TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* parent)
+    : QAbstractScrollArea(parent), model_(model), welcome_(welcome) {
+    setObjectName(QStringLiteral("transcript"));
+    setFrameShape(QFrame::NoFrame);
+    // Always shown, so that the column's width does not depend on its own height.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(20);
+    viewport()->setAutoFillBackground(true);
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Window, Theme::bg());
+    viewport()->setPalette(palette);
+    welcome_->setParent(viewport());
+    welcome_->installEventFilter(this);
+    viewport()->installEventFilter(this);
+    connect(&model_, &Model::turnsChanged, this, &TranscriptView::reset);
+    connect(&model_, &Model::languageChanged, this, &TranscriptView::rebuild);
+    reset();
+}
+
+void TranscriptView::scrollToEnd() {
+    followEnd_ = true;
+    arrange();
+    setScroll(endScroll());
+    arrange();
+}
+
+int TranscriptView::endMarkerBottom() const {
+    return tops_.back() + markerHeight;
+}
+
+void TranscriptView::reset() {
+    for (const qsizetype index : built_.keys())
+        drop(index);
+    const QList<Turn>& turns = model_.turns();
+    sizes_.clear();
+    sizes_.reserve(turns.size());
+    for (const Turn& turn : turns) {
+        qsizetype stepChars = 0;
+        for (const QString& step : turn.steps)
+            stepChars += step.size();
+        const bool answered = !turn.answer.isEmpty();
+        sizes_.push_back({turn.question.size(), turn.answer.size(), turn.answer.count(u'\n'),
+                          stepChars, answered ? turn.steps.size() : 0,
+                          answered ? turn.degraded.size() : 0,
+                          !answered && turn.status == QStringLiteral("working"),
+                          answered && !turn.evidence.isEmpty()});
+    }
+    measured_.assign(turns.size(), false);
+    heights_.assign(turns.size(), 0);
+    // Estimated afresh at the next arrangement.
+    measuredWidth_ = -1;
+    welcome_->setVisible(turns.isEmpty());
+    restack();
+    QTimer::singleShot(0, this, &TranscriptView::arrange);
+    arrangeQueued_ = true;
+}
+
+void TranscriptView::rebuild() {
+    for (const qsizetype index : built_.keys())
+        drop(index);
+    std::fill(measured_.begin(), measured_.end(), false);
+    arrange();
+}
+
+void TranscriptView::arrange() {
+    arrangeQueued_ = false;
+    if (arranging_) {
+        arrangeQueued_ = true;
+        QTimer::singleShot(0, this, &TranscriptView::arrange);
+        return;
+    }
+    arranging_ = true;
+    const int width = columnWidth();
+    if (width != measuredWidth_) {
+        measuredWidth_ = width;
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            measured_[i] = false;
+            if (!built_.contains(qsizetype(i)))
+                heights_[i] = estimate(sizes_[i]);
+        }
+    }
+    // Also for a change of height alone, which changes how far the content scrolls.
+    restack();
+    // Each pass builds and measures what is in view; a changed height moves what follows,
+    // which may bring other turns into view.
+    const int margin = viewport()->height() / 2;
+    for (int pass = 0; pass < 8; ++pass) {
+        const int top = verticalScrollBar()->value();
+        if (!measureVisible(top - margin, top + viewport()->height() + margin))
+            break;
+    }
+    if (followEnd_)
+        setScroll(endScroll());
+    place();
+    arranging_ = false;
+}
+
+bool TranscriptView::measureVisible(int top, int bottom) {
+    const qsizetype count = qsizetype(sizes_.size());
+    const int scroll = verticalScrollBar()->value();
+    const qsizetype anchor = firstBelow(scroll);
+    const int offset = anchor < count ? scroll - tops_[anchor] : 0;
+    bool changed = false;
+    for (qsizetype i = firstBelow(top); i < count && tops_[i] < bottom; ++i) {
+        TurnView* view = built_.value(i, nullptr);
+        if (!view)
+            view = build(i);
+        if (measured_[i])
+            continue;
+        measured_[i] = true;
+        const int height = heightIn(view, measuredWidth_);
+        changed = changed || height != heights_[i];
+        heights_[i] = height;
+    }
+    if (!changed)
+        return false;
+    restack();
+    if (followEnd_)
+        setScroll(endScroll());
+    else if (anchor < count)
+        setScroll(tops_[anchor] + offset);
+    return true;
+}
+
+void TranscriptView::place() {
+    const int scroll = verticalScrollBar()->value();
+    const int x = (viewport()->width() - measuredWidth_) / 2;
+    if (sizes_.empty()) {
+        welcome_->setGeometry(x, padding - scroll, measuredWidth_,
+                              tops_.back() - spacing - padding);
+        return;
+    }
+    // Views well outside the visible area are dropped; what they showed is rebuilt from the
+    // turn when it comes back.
+    const int keepTop = scroll - 2 * viewport()->height();
+    const int keepBottom = scroll + 3 * viewport()->height();
+    for (const qsizetype index : built_.keys()) {
+        const int top = tops_[index];
+        if (top + heights_[index] < keepTop || top > keepBottom) {
+            drop(index);
+            continue;
+        }
+        TurnView* view = built_.value(index);
+        view->setGeometry(x, top - scroll, measuredWidth_, heights_[index]);
+        view->show();
+    }
+}
+
+TurnView* TranscriptView::build(qsizetype index) {
+    const Turn& turn = model_.turns().at(index);
+    auto* view = new TurnView(model_, turn, open_.value(turn.id, false), viewport());
+    connect(view, &TurnView::sourcesOpenChanged, this, [this, id = turn.id](bool open) {
+        open_.insert(id, open);
+        // The person is reading here: the transcript no longer holds on to its end.
+        followEnd_ = false;
+    });
+    view->installEventFilter(this);
+    built_.insert(index, view);
+    return view;
+}
+
+void TranscriptView::drop(qsizetype index) {
+    TurnView* view = built_.take(index);
+    view->removeEventFilter(this);
+    view->hide();
+    view->deleteLater();
+}
+
+void TranscriptView::restack() {
+    tops_.assign(1, padding);
+    if (sizes_.empty()) {
+        const int welcome = measuredWidth_ > 0 ? heightIn(welcome_, measuredWidth_) : 0;
+        tops_.push_back(padding + welcome + spacing);
+    } else {
+        tops_.reserve(sizes_.size() + 1);
+        for (const int height : heights_)
+            tops_.push_back(tops_.back() + height + spacing);
+    }
+    const int content = endMarkerBottom() + padding;
+    scrolling_ = true;
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    scrolling_ = false;
+}
+
+int TranscriptView::estimate(const Sizes& sizes) const {
+    const QFontMetrics title(tarnwick::font(TextStyle::title3, QFont::Bold));
+    const QFontMetrics body(tarnwick::font(TextStyle::body));
+    const QFontMetrics caption(tarnwick::font(TextStyle::caption));
+    const qsizetype titleLine = measuredWidth_ / std::max(title.averageCharWidth(), 1);
+    const qsizetype bodyLine = measuredWidth_ / std::max(body.averageCharWidth(), 1);
+    qsizetype height = lines(sizes.questionChars, 0, titleLine) * title.lineSpacing();
+    if (sizes.working) {
+        height += turnSpacing + body.lineSpacing();
+    } else if (sizes.answerChars == 0) {
+        height += turnSpacing + 2 * body.lineSpacing();
+    } else {
+        height += turnSpacing +
+                  lines(sizes.answerChars, sizes.answerBreaks, bodyLine) * body.lineSpacing();
+        height += turnSpacing + caption.lineSpacing();
+        if (sizes.limitations > 0)
+            height += turnSpacing + 20 + (sizes.limitations + 1) * caption.lineSpacing();
+        height += sizes.steps * (turnSpacing + body.lineSpacing()) +
+                  sizes.stepChars / std::max<qsizetype>(bodyLine, 1) * body.lineSpacing();
+        if (sizes.sources)
+            height += turnSpacing + 2 * 12 + body.lineSpacing();
+    }
+    return int(height + turnSpacing + 1);
+}
+
+qsizetype TranscriptView::firstBelow(int y) const {
+    // The first turn whose bottom lies below y.
+    const qsizetype count = qsizetype(sizes_.size());
+    const auto after = std::upper_bound(tops_.cbegin(), tops_.cbegin() + count, y);
+    qsizetype index = std::max<qsizetype>(after - tops_.cbegin() - 1, 0);
+    if (index < count && tops_[index] + heights_[index] <= y)
+        ++index;
+    return index;
+}
+
+int TranscriptView::columnWidth() const {
+    return std::clamp(viewport()->width() - 2 * padding, 1, widest);
+}
+
+int TranscriptView::endScroll() const {
+    return std::clamp(endMarkerBottom() - viewport()->height(), 0, verticalScrollBar()->maximum());
+}
+
+void TranscriptView::setScroll(int value) {
+    scrolling_ = true;
+    verticalScrollBar()->setValue(value);
+    scrolling_ = false;
+}
+
+void TranscriptView::scrollContentsBy(int, int) {
+    if (!scrolling_)
+        followEnd_ = false;
+    arrange();
+}
+
+bool TranscriptView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::Resize) {
+        arrange();
+    } else if (event->type() == QEvent::LayoutRequest) {
+        // A view whose content changed (sources opened, welcome redrawn) is measured again.
+        for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
+            if (it.value() == watched)
+                measured_[it.key()] = false;
+        }
+        if (watched == welcome_)
+            measuredWidth_ = -1;
+        if (!arrangeQueued_) {
+            arrangeQueued_ = true;
+            QTimer::singleShot(0, this, &TranscriptView::arrange);
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,248 @@
+#include "TarnwickApp/Dashboard/DashboardView.h"
+
+#include "TarnwickApp/Dashboard/DashboardPanels.h"
+#include "TarnwickApp/Dashboard/DashboardToolbar.h"
+#include "TarnwickApp/Dashboard/LoadFailureCard.h"
+#include "TarnwickApp/Dashboard/WebController.h"
+#include "TarnwickApp/Dashboard/WebViewHost.h"
+#include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/WindowStyle.h"
+#include "TarnwickApp/Model/Lookup.h"
+#include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Upkeep/PermissionBanner.h"
+#include "TarnwickApp/Upkeep/Updates.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+// The product's name stands as written in every language.
+const QString productName = QStringLiteral("Project Tarnwick");
+
+enum Page { pagesPage, checkingPage, notBuiltPage, unavailablePage };
+
+Page pageFor(const DashboardMode& mode) {
+    return std::visit(
+        [](const auto& value) {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, DashboardMode::Checking>)
+                return checkingPage;
+            else if constexpr (std::is_same_v<Value, DashboardMode::NotBuilt>)
+                return notBuiltPage;
+            else if constexpr (std::is_same_v<Value, DashboardMode::Unavailable>)
+                return unavailablePage;
+            else
+                return pagesPage;
+        },
+        mode.value);
+}
+
+QCoro::Task<> refreshEverything(QPointer<Model> model) {
+    co_await model->refreshDashboard();
+    if (model)
+        co_await model->refresh();
+}
+
+} // namespace
+
+DashboardView::DashboardView(const AppContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), model_(*context.model), web_(*context.web),
+      toolbar_(new DashboardToolbar(model_, web_, [this](const QString& id) { openWindow(id); })),
+      banner_(new Banner()), bannerProgress_(new BusyIndicator()),
+      serverButton_(new SecondaryButton()), content_(new QStackedWidget()),
+      checking_(new CheckingPanel(model_)), notBuilt_(new NotBuiltPanel(model_)),
+      unavailable_(new UnavailablePanel(model_, [this] { openWindow(WindowRegistry::settings); })) {
+    setMinimumSize(900, 620);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(toolbar_);
+    if (context_.loginItem)
+        stack->addWidget(new PermissionBanner(model_, *context_.loginItem));
+    stack->addWidget(banner_);
+    banner_->setActions({bannerProgress_, serverButton_});
+    content_->addWidget(webPanel());
+    content_->addWidget(checking_);
+    content_->addWidget(notBuilt_);
+    content_->addWidget(unavailable_);
+    stack->addWidget(content_, 1);
+    applyWindowStyle(this);
+
+    connect(serverButton_, &QPushButton::clicked, this,
+            [this] { model_.dashboardAction(QStringLiteral("serve"), Model::serveTimeout); });
+    connect(&model_, &Model::dashboardModeChanged, this, [this] {
+        redraw();
+        showMode();
+    });
+    connect(&model_, &Model::localeSeedChanged, this, &DashboardView::showMode);
+    connect(&model_, &Model::dashboardBuiltAtChanged, this, &DashboardView::buildTimeChanged);
+    for (const auto changed : {&Model::dashboardFailureChanged, &Model::dashboardWorkingChanged,
+                               &Model::languageChanged})
+        connect(&model_, changed, this, &DashboardView::redraw);
+    for (const auto changed :
+         {&WebController::canGoBackChanged, &WebController::canGoForwardChanged,
+          &WebController::isLoadingChanged, &WebController::titleChanged,
+          &WebController::loadErrorChanged})
+        connect(&web_, changed, this, &DashboardView::redraw);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    model_.refreshDashboard();
+            });
+    shownBuiltAt_ = model_.dashboardBuiltAt();
+    redraw();
+}
+
+QWidget* DashboardView::webPanel() {
+    auto* panel = new QWidget();
+    auto* overlay = new QGridLayout(panel);
+    overlay->setContentsMargins(0, 0, 0, 0);
+    host_ = new WebViewHost(web_);
+    overlay->addWidget(host_, 0, 0);
+    loadFailure_ = new LoadFailureCard();
+    overlay->addWidget(loadFailure_, 0, 0, Qt::AlignCenter);
+    connect(loadFailure_->reloadButton(), &QPushButton::clicked, &web_, &WebController::reload);
+    return panel;
+}
+
+// Each time the window shows the view (not when the desktop restores it): the hooks, the
+// pages of the current mode, and fresh state from the engine.
+void DashboardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    installHooks();
+    showMode();
+    redraw();
+    refreshEverything(&model_);
+}
+
+void DashboardView::installHooks() {
+    const QPointer<Model> model(&model_);
+    web_.onPageLocale = [model](const QString& code) {
+        if (model)
+            model->adoptPageLocale(code);
+    };
+    web_.onLiveFailure = [model] {
+        if (model)
+            QTimer::singleShot(0, model, [model] { model->refreshDashboard(); });
+    };
+    web_.t = [model](const QString& key) {
+        return model ? Lookup{model->languageCode()}.plain(key) : key;
+    };
+    if (Updates* updates = context_.updates) {
+        updates->workInFlight = [model] {
+            return model && (model->busy() || model->dashboardWorking());
+        };
+        updates->promptIfDue();
+    }
+}
+
+void DashboardView::showMode() {
+    if (const std::optional<DashboardOrigin> origin = model_.dashboardMode().origin())
+        web_.show(*origin, model_.languageCode() == QStringLiteral("ru"), model_.localeSeed());
+}
+
+// A rebuild while the pages are shown: the new pages replace the old ones.
+void DashboardView::buildTimeChanged() {
+    const std::optional<QString>& builtAt = model_.dashboardBuiltAt();
+    if (shownBuiltAt_ && builtAt && *shownBuiltAt_ != *builtAt)
+        web_.reload();
+    shownBuiltAt_ = builtAt;
+}
+
+void DashboardView::openWindow(const QString& id) const {
+    if (context_.windows)
+        context_.windows->open(id);
+}
+
+void DashboardView::redraw() {
+    toolbar_->redraw();
+    redrawBanner();
+    redrawContent();
+    window()->setWindowTitle(titleText());
+}
+
+void DashboardView::redrawBanner() {
+    const Lookup lookup{model_.languageCode()};
+    const std::optional<Failure>& failure = model_.dashboardFailure();
+    const std::optional<QString> failureText =
+        failure ? std::optional(model_.message(failure->code, failure->detail)) : std::nullopt;
+    const auto& mode = model_.dashboardMode().value;
+    bannerProgress_->setVisible(model_.dashboardWorking());
+    if (const auto* files = std::get_if<DashboardMode::Files>(&mode)) {
+        const QString title =
+            files->builtAt
+                ? lookup.text(QStringLiteral("The dashboard server is not running — these are "
+                                             "the saved pages from {time}."),
+                              {{QStringLiteral("time"), model_.when(*files->builtAt)}})
+                : lookup.plain(QStringLiteral(
+                      "The dashboard server is not running — these are the saved pages."));
+        QStringList detail{
+            files->portBusy ? model_.message(QStringLiteral("dashboard-port-busy"), std::nullopt)
+                            : lookup.plain(QStringLiteral("Reading works as usual. “Start server” "
+                                                          "serves the same pages on 127.0.0.1."))};
+        if (failureText)
+            detail.append(*failureText);
+        banner_->set(files->portBusy ? Tone::warning : Tone::neutral,
+                     QStringLiteral("externaldrive"), title, detail.join(QLatin1Char('\n')));
+        serverButton_->setText(lookup.plain(files->alwaysOn ? QStringLiteral("Restart server")
+                                                            : QStringLiteral("Start server")));
+        serverButton_->setEnabled(model_.canStartServer());
+        serverButton_->show();
+        banner_->show();
+    } else if (std::holds_alternative<DashboardMode::Live>(mode) &&
+               (model_.dashboardWorking() || failureText)) {
+        banner_->set(failureText ? Tone::negative : Tone::neutral,
+                     QStringLiteral("arrow.clockwise"),
+                     failureText.value_or(lookup.plain(QStringLiteral("Rebuild Pages"))));
+        serverButton_->hide();
+        banner_->show();
+    } else {
+        banner_->hide();
+    }
+}
+
+void DashboardView::redrawContent() {
+    const Lookup lookup{model_.languageCode()};
+    content_->setCurrentIndex(pageFor(model_.dashboardMode()));
+    loadFailure_->set(lookup.plain(QStringLiteral("The page did not load")),
+                      web_.loadError().value_or(QString()), lookup.plain(QStringLiteral("Reload")));
+    loadFailure_->setVisible(web_.loadError().has_value());
+    loadFailure_->raise();
+    checking_->redraw();
+    notBuilt_->redraw();
+    unavailable_->redraw();
+}
+
+QString DashboardView::subtitle() const {
+    const Lookup lookup{model_.languageCode()};
+    const auto& mode = model_.dashboardMode().value;
+    if (std::holds_alternative<DashboardMode::Live>(mode))
+        return lookup.plain(QStringLiteral("Live"));
+    if (const auto* files = std::get_if<DashboardMode::Files>(&mode)) {
+        return files->builtAt
+                   ? lookup.text(QStringLiteral("Saved pages · {time}"),
+                                 {{QStringLiteral("time"), model_.when(*files->builtAt)}})
+                   : lookup.plain(QStringLiteral("Saved pages"));
+    }
+    return QString();
+}
+
+QString DashboardView::titleText() const {
+    const QString title = web_.title().isEmpty() ? productName : web_.title();
+    const QString source = subtitle();
+    return source.isEmpty() ? title : title + QStringLiteral(" — ") + source;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,93 @@
+#include "TarnwickApp/Settings/PhraseSettings.h"
+
+#include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/Labels.h"
+#include "TarnwickApp/Look/SecureField.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Model/Lookup.h"
+#include "TarnwickApp/Model/Model.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+PhraseSettings::PhraseSettings(Model& model, QWidget* parent)
+    : QWidget(parent), model_(model),
+      title_(textLabel(tarnwick::font(TextStyle::callout), Theme::text(), false, this)),
+      notice_(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this)),
+      form_(new QWidget(this)), field_(new SecureField(form_)),
+      save_(new SecondaryButton(QString(), false, form_)),
+      caption_(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this)) {
+    title_->setFont(tarnwick::font(TextStyle::callout, QFont::DemiBold));
+    field_->installEventFilter(this);
+
+    auto* row = new QHBoxLayout(form_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(field_, 1);
+    row->addWidget(save_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(notice_), form_,
+                          static_cast<QWidget*>(caption_)})
+        layout->addWidget(part);
+
+    connect(save_, &QPushButton::clicked, this, &PhraseSettings::save);
+    connect(&model_, &Model::phraseStageChanged, this, &PhraseSettings::redraw);
+    connect(&model_, &Model::languageCodeChanged, this, &PhraseSettings::redraw);
+    redraw();
+}
+
+void PhraseSettings::redraw() {
+    const Lookup lookup{model_.languageCode()};
+    title_->setText(lookup.plain(QStringLiteral("Secret prompt phrase")));
+    const bool unavailable = model_.phraseStage().kind() == SecretPromptStage::Kind::unavailable;
+    notice_->setVisible(unavailable);
+    form_->setVisible(!unavailable);
+    caption_->setVisible(!unavailable);
+    notice_->setText(lookup.plain(
+        QStringLiteral("This release of Project Tarnwick cannot keep your phrase yet, so it "
+                       "shows no secret "
+                       "prompt. Store a key yourself with vault.py put in your own shell.")));
+    field_->setTitle(lookup.plain(QStringLiteral("Your phrase")));
+    save_->setText(lookup.plain(QStringLiteral("Save phrase")));
+    caption_->setText(
+        refused_ ? lookup.plain(QStringLiteral("A phrase is 3 to 64 characters on one line."))
+                 : lookup.plain(QStringLiteral("Every genuine secret prompt shows this phrase. It "
+                                               "is kept in your desktop's keyring.")));
+}
+
+// The store is read whenever the section comes into view, on a worker: a locked
+// keyring may wait for its unlock prompt without holding up the window.
+void PhraseSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        model_.readPhraseStage();
+}
+
+// Return in the phrase field saves nothing, so a half-typed phrase is never
+// sent by accident.
+bool PhraseSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PhraseSettings::save() {
+    refused_ = !model_.savePhrase(field_->text());
+    if (!refused_)
+        field_->wipe();
+    redraw();
+    // A store that failed to write may fail to read as well; the next read of it tells.
+    model_.readPhraseStage();
+}
+
+} // namespace tarnwick

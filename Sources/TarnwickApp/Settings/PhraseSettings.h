@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tarnwick {
+
+class Model;
+class SecondaryButton;
+class SecureField;
+class SecureField;
+
+// The settings section in which the person sets the phrase that every genuine
+// secret prompt shows. It shows what the phrase store can do, never the stored
+// phrase.
+class PhraseSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhraseSettings(Model& model, QWidget* parent = nullptr);
+
+    QLabel* title() const { return title_; }
+    QLabel* notice() const { return notice_; }
+    QWidget* form() const { return form_; }
+    SecureField* field() const { return field_; }
+    SecondaryButton* saveButton() const { return save_; }
+    QLabel* caption() const { return caption_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void redraw();
+    void save();
+
+    Model& model_;
+    // The last save was refused; stays until a save works.
+    bool refused_ = false;
+    QLabel* title_;
+    QLabel* notice_;
+    QWidget* form_;
+    SecureField* field_;
+    SecondaryButton* save_;
+    QLabel* caption_;
+};
+
+} // namespace tarnwick

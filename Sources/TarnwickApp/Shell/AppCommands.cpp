@@ -1,0 +1,68 @@
+#include "TarnwickApp/Shell/AppCommands.h"
+
+#include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/ApplicationCommands.h"
+#include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/ConversationCommands.h"
+#include "TarnwickApp/Shell/DashboardCommands.h"
+#include "TarnwickApp/Shell/WindowCommands.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tarnwick {
+
+AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegate, QObject* parent)
+    : QObject(parent), context_(context), file_(std::make_unique<QMenu>()),
+      dashboard_(std::make_unique<QMenu>()), window_(std::make_unique<QMenu>()),
+      help_(std::make_unique<QMenu>()) {
+    Model& model = *context_.model;
+    WindowRegistry& windows = *context_.windows;
+    const auto open = [&windows](const QString& id) { windows.open(id); };
+    delegate.setOpenWindow(open);
+    model.setOpenWindow(open);
+
+    groups_ = {new ConversationCommands(file_.get(), model, open, this),
+               new ApplicationCommands(file_.get(), help_.get(), model, open, this),
+               new DashboardCommands(dashboard_.get(), model, open, this),
+               new WindowCommands(window_.get(), windows, this)};
+
+    for (const auto changed : {&Model::languageChanged, &Model::busyChanged,
+                               &Model::selectedChanged, &Model::conversationsChanged,
+                               &Model::dashboardModeChanged, &Model::dashboardWorkingChanged})
+        connect(&model, changed, this, &AppCommands::refresh);
+    connect(&windows, &WindowRegistry::windowCreated, this,
+            [this](const QString&, QWidget* window) { attach(window); });
+    for (const auto& [id, window] : windows.windows())
+        attach(window);
+    refresh();
+}
+
+AppCommands::~AppCommands() = default;
+
+QList<QMenu*> AppCommands::menus() const {
+    return {file_.get(), dashboard_.get(), window_.get(), help_.get()};
+}
+
+void AppCommands::refresh() {
+    const Lookup lookup{context_.model->languageCode()};
+    file_->setTitle(lookup.plain(QStringLiteral("File")));
+    dashboard_->setTitle(lookup.plain(QStringLiteral("Dashboard")));
+    window_->setTitle(lookup.plain(QStringLiteral("Window")));
+    help_->setTitle(lookup.plain(QStringLiteral("Help")));
+    for (CommandGroup* group : groups_)
+        group->refresh(lookup);
+}
+
+// One menu bar per window, all showing the same menus and actions.
+void AppCommands::attach(QWidget* window) const {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    if (!main)
+        return;
+    for (QMenu* menu : menus())
+        main->menuBar()->addMenu(menu);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TarnwickApp/Shell/CommandGroup.h"
+
+namespace tarnwick {
+
+class Model;
+
+// The conversation items and the pairing item at the top of the File menu.
+class ConversationCommands final : public CommandGroup {
+    Q_OBJECT
+public:
+    using WindowOpener = std::function<void(const QString& id)>;
+
+    ConversationCommands(QMenu* menu, Model& model, WindowOpener openWindow, QObject* parent);
+
+    void refresh(const Lookup& lookup) override;
+
+private:
+    Model& model_;
+    QAction* newConversation_;
+    QAction* deleteConversation_;
+    QAction* previous_;
+    QAction* next_;
+};
+
+} // namespace tarnwick

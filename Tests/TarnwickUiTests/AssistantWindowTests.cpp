@@ -1,0 +1,320 @@
+#include "ModelFixture.h"
+#include "QtPrinters.h"
+
+#include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Assistant/Composer.h"
+#include "TarnwickApp/Assistant/ConversationRow.h"
+#include "TarnwickApp/Assistant/QuestionField.h"
+#include "TarnwickApp/Assistant/Sidebar.h"
+#include "TarnwickApp/Assistant/TranscriptView.h"
+#include "TarnwickApp/Assistant/WelcomePanel.h"
+#include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Model/Lookup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+QJsonArray twoConversations() {
+    return {entry(QStringLiteral("c1"), QStringLiteral("First")),
+            entry(QStringLiteral("c2"), QStringLiteral("Second"))};
+}
+
+class AssistantWindowTest : public ModelFixture {
+protected:
+    AssistantWindowTest() { makeView(); }
+
+    void makeView() {
+        view = std::make_unique<AssistantView>(*model,
+                                               [this](const QString& id) { opened.append(id); });
+        view->resize(1080, 760);
+    }
+
+    // Shows the window, which refreshes the model.
+    void showWindow() {
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        settle();
+    }
+
+    ConversationRow* row(const QString& id) const {
+        for (ConversationRow* row : view->sidebar()->rows()) {
+            if (row->id() == id)
+                return row;
+        }
+        return nullptr;
+    }
+
+    // Opens a row's context menu and chooses its one item.
+    void deleteThroughMenu(const QString& id) {
+        ConversationRow* target = row(id);
+        emit target->customContextMenuRequested(QPoint(5, 5));
+        QMenu* menu = target->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Delete Conversation…"));
+        menu->actions().first()->trigger();
+        menu->close();
+    }
+
+    QStringList opened;
+    std::unique_ptr<AssistantView> view;
+};
+
+TEST_F(AssistantWindowTest, StatusFooterFollowsTheConnection) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString line;
+        Tone tone;
+        QString symbol;
+    };
+    const auto status = [this](QJsonObject reply) {
+        engine.answer(QStringLiteral("status"), reply);
+        QCoro::waitFor(model->refresh());
+    };
+    QJsonObject noVersion = readyStatus();
+    noVersion.remove(QStringLiteral("engine_version"));
+    QJsonObject agentOff = readyStatus();
+    agentOff.insert(QStringLiteral("agent_enabled"), false);
+    const QList<Case> cases{
+        {"disconnected", [] {}, QStringLiteral("Not connected"), Tone::negative,
+         QStringLiteral("xmark.circle")},
+        {"ready", [&] { status(readyStatus()); }, QStringLiteral("Tarnwick 2.4.1 · ready"),
+         Tone::positive, QStringLiteral("checkmark.circle.fill")},
+        {"no version", [&] { status(noVersion); }, QStringLiteral("Tarnwick  · ready"),
+         Tone::positive, QStringLiteral("checkmark.circle.fill")},
+        {"setup needed", [&] { status(agentOff); }, QStringLiteral("Tarnwick 2.4.1 · setup needed"),
+         Tone::warning, QStringLiteral("exclamationmark.circle")},
+        {"failed refresh",
+         [&] {
+             status(readyStatus());
+             engine.answer(QStringLiteral("status"), BridgeError::timeout());
+             QCoro::waitFor(model->refresh());
+         },
+         QStringLiteral("Not connected"), Tone::negative, QStringLiteral("xmark.circle")},
+    };
+    for (const Case& c : cases) {
+        view.reset();
+        makeModel();
+        makeView();
+        c.arrange();
+        const Sidebar* sidebar = view->sidebar();
+        EXPECT_EQ(sidebar->statusText()->text(), c.line) << c.name;
+        EXPECT_EQ(sidebar->status()->accessibleName(), c.line) << c.name;
+        EXPECT_EQ(sidebar->statusSymbol()->property("symbol").toString(), c.symbol) << c.name;
+        EXPECT_EQ(sidebar->statusSymbol()->property("tint").value<QColor>(), toneColor(c.tone))
+            << c.name;
+        EXPECT_EQ(AssistantView::statusTone(*model), c.tone) << c.name;
+    }
+}
+
+TEST_F(AssistantWindowTest, BusyDisablesTheListAndNewConversationOnly) {
+    connect(twoConversations());
+    engine.answer(QStringLiteral("status"), BridgeError::timeout());
+    QCoro::waitFor(model->refresh());
+    ASSERT_TRUE(model->failure());
+    connect(twoConversations());
+    engine.answer(QStringLiteral("ask"), accepted(QStringLiteral("c1"), QStringLiteral("j1")));
+    engine.hold(QStringLiteral("ask"));
+    model->setQuestion(QStringLiteral("Hi"));
+    model->setSelected(QStringLiteral("c1"));
+    settle();
+    auto sending = model->send();
+    ASSERT_TRUE(model->busy());
+
+    EXPECT_FALSE(view->sidebar()->list()->isEnabled());
+    EXPECT_FALSE(row(QStringLiteral("c1"))->isEnabled());
+    EXPECT_FALSE(view->newConversationAction()->isEnabled());
+    EXPECT_TRUE(view->refreshAction()->isEnabled());
+    EXPECT_TRUE(view->dashboardAction()->isEnabled());
+    EXPECT_TRUE(view->sidebar()->settingsLink()->isEnabled());
+    for (const QPushButton* suggestion : view->welcome()->suggestions())
+        EXPECT_FALSE(suggestion->isEnabled());
+    engine.release();
+    QCoro::waitFor(std::move(sending));
+}
+
+TEST_F(AssistantWindowTest, RowsSelectAndLoadOnce) {
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript({doneTurn(QStringLiteral("r1"))}));
+    showWindow();
+    // The refresh on showing picks the first conversation, which the window loads.
+    EXPECT_EQ(model->selected(), QStringLiteral("c1"));
+    EXPECT_EQ(engine.calls(QStringLiteral("get")).size(), 1);
+    EXPECT_TRUE(row(QStringLiteral("c1"))->isSelected());
+    EXPECT_EQ(row(QStringLiteral("c1"))->accessibleDescription(), QStringLiteral("selected"));
+    EXPECT_FALSE(row(QStringLiteral("c2"))->isSelected());
+
+    QTest::mouseClick(row(QStringLiteral("c2")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->selected(), QStringLiteral("c2"));
+    EXPECT_EQ(engine.calls(QStringLiteral("get")).size(), 2);
+    EXPECT_EQ(engine.calls(QStringLiteral("get")).last().request.value(QStringLiteral("id")),
+              QStringLiteral("c2"));
+    EXPECT_TRUE(row(QStringLiteral("c2"))->isSelected());
+    EXPECT_FALSE(row(QStringLiteral("c1"))->isSelected());
+
+    QTest::mouseClick(row(QStringLiteral("c2")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("get")).size(), 2);
+}
+
+TEST_F(AssistantWindowTest, DeletingAsksFirst) {
+    connect(twoConversations());
+    deleteThroughMenu(QStringLiteral("c2"));
+    EXPECT_EQ(model->deleting(), QStringLiteral("c2"));
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    EXPECT_EQ(view->deleteDialog()->text(), QStringLiteral("Delete “Second”?"));
+    EXPECT_EQ(view->deleteDialog()->informativeText(),
+              QStringLiteral("Its questions and answers are removed from this workspace. This "
+                             "cannot be undone."));
+    EXPECT_EQ(view->deleteDialog()->buttonRole(view->deleteButton()), QMessageBox::DestructiveRole);
+
+    // Dismissed: nothing is deleted and the request is withdrawn.
+    view->deleteDialog()->reject();
+    settle();
+    EXPECT_EQ(model->deleting(), std::nullopt);
+    EXPECT_EQ(view->deleteDialog(), nullptr);
+    EXPECT_TRUE(engine.calls(QStringLiteral("delete")).isEmpty());
+
+    deleteThroughMenu(QStringLiteral("c2"));
+    engine.answer(QStringLiteral("status"), readyStatus({twoConversations().first()}));
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(engine.calls(QStringLiteral("delete")).size(), 1);
+    EXPECT_EQ(engine.calls(QStringLiteral("delete")).first().request.value(QStringLiteral("id")),
+              QStringLiteral("c2"));
+    EXPECT_EQ(model->deleting(), std::nullopt);
+    EXPECT_EQ(view->sidebar()->rows().size(), 1);
+}
+
+TEST_F(AssistantWindowTest, ARequestForAnUnlistedConversationStillAsks) {
+    connect(twoConversations());
+    model->setDeleting(QStringLiteral("gone"));
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    EXPECT_EQ(view->deleteDialog()->text(), QStringLiteral("Delete “”?"));
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(engine.calls(QStringLiteral("delete")).size(), 1);
+    EXPECT_EQ(engine.calls(QStringLiteral("delete")).first().request.value(QStringLiteral("id")),
+              QStringLiteral("gone"));
+
+    // The request withdrawn elsewhere closes the dialog.
+    model->setDeleting(QStringLiteral("c1"));
+    model->setDeleting(std::nullopt);
+    settle();
+    EXPECT_EQ(view->deleteDialog(), nullptr);
+}
+
+TEST_F(AssistantWindowTest, FailureBannerOffersRefreshAndSettings) {
+    EXPECT_FALSE(view->banner()->isVisibleTo(view.get()));
+    engine.answer(QStringLiteral("status"), BridgeError::timeout());
+    QCoro::waitFor(model->refresh());
+    ASSERT_TRUE(view->banner()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->banner()->tone(), Tone::negative);
+    EXPECT_TRUE(view->banner()->titleLabel()->text().contains(QStringLiteral("took too long")));
+
+    QJsonObject agentOff = readyStatus();
+    agentOff.insert(QStringLiteral("agent_enabled"), false);
+    engine.answer(QStringLiteral("status"), agentOff);
+    engine.hold(QStringLiteral("status"));
+    auto refreshing = model->refresh();
+    EXPECT_FALSE(view->bannerRefresh()->isEnabled());
+    EXPECT_FALSE(view->refreshAction()->isEnabled());
+    engine.release();
+    QCoro::waitFor(std::move(refreshing));
+    EXPECT_TRUE(view->bannerRefresh()->isEnabled());
+    EXPECT_EQ(view->banner()->tone(), Tone::warning);
+
+    QTest::mouseClick(view->bannerSettings(), Qt::LeftButton);
+    QTest::mouseClick(view->sidebar()->settingsLink(), Qt::LeftButton);
+    view->dashboardAction()->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("settings"), QStringLiteral("settings"),
+                                   QStringLiteral("dashboard")}));
+
+    engine.answer(QStringLiteral("status"), readyStatus());
+    QCoro::waitFor(model->refresh());
+    EXPECT_FALSE(view->banner()->isVisibleTo(view.get()));
+}
+
+TEST_F(AssistantWindowTest, SuggestionsFillTheFieldAndSendNothing) {
+    engine.answer(QStringLiteral("status"), BridgeError::missing(QStringLiteral("/nowhere")));
+    showWindow();
+    const WelcomePanel* welcome = view->welcome();
+    ASSERT_TRUE(welcome->isVisibleTo(view.get()));
+    // Disconnected: the settings link shows.
+    EXPECT_TRUE(welcome->connectLink()->isVisibleTo(view.get()));
+    QTest::mouseClick(welcome->connectLink(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("settings")});
+
+    connect();
+    EXPECT_FALSE(welcome->connectLink()->isVisibleTo(view.get()));
+    model->setQuestion(QStringLiteral("something else"));
+    QTest::mouseClick(welcome->suggestions().at(1), Qt::LeftButton);
+    EXPECT_EQ(model->question(), QStringLiteral("How much disk space is available?"));
+    EXPECT_TRUE(view->composing());
+    EXPECT_TRUE(engine.calls(QStringLiteral("ask")).isEmpty());
+
+    model->setLanguage(AppLanguage::russian);
+    QTest::mouseClick(welcome->suggestions().at(0), Qt::LeftButton);
+    EXPECT_EQ(model->question(), welcome->suggestions().at(0)->text());
+    EXPECT_EQ(model->question(),
+              Lookup{QStringLiteral("ru")}.plain(QStringLiteral("Which projects need attention?")));
+}
+
+TEST_F(AssistantWindowTest, NewTurnsScrollToTheEndAndTheWelcomeGoes) {
+    QJsonArray turns;
+    for (int i = 0; i < 40; ++i) {
+        QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+        turn.insert(QStringLiteral("question"), QStringLiteral("Question %1?").arg(i));
+        turn.insert(QStringLiteral("answer"),
+                    QJsonObject{{QStringLiteral("answer"), QStringLiteral("An answer.")}});
+        turns.append(turn);
+    }
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns));
+    showWindow();
+    TranscriptView* transcript = view->transcript();
+    EXPECT_FALSE(transcript->welcome()->isVisible());
+    QScrollBar* bar = transcript->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), transcript->endMarkerBottom() - transcript->viewport()->height());
+    EXPECT_TRUE(transcript->turnViews().contains(39));
+    EXPECT_FALSE(transcript->turnViews().contains(0));
+
+    // Scrolled up, the person stays there until the turns are loaded again.
+    bar->setValue(0);
+    settle();
+    EXPECT_TRUE(transcript->turnViews().contains(0));
+    QCoro::waitFor(model->load(QStringLiteral("c1")));
+    settle();
+    EXPECT_EQ(bar->value(), transcript->endMarkerBottom() - transcript->viewport()->height());
+
+    model->newConversation();
+    settle();
+    EXPECT_TRUE(transcript->welcome()->isVisible());
+    EXPECT_TRUE(transcript->turnViews().isEmpty());
+}
+
+TEST_F(AssistantWindowTest, NoConversationsLeavesTheHeaderAndTheFooter) {
+    connect();
+    EXPECT_TRUE(view->sidebar()->rows().isEmpty());
+    EXPECT_EQ(view->sidebar()->header()->text(), QStringLiteral("Conversations"));
+    model->setLanguage(AppLanguage::russian);
+    EXPECT_EQ(view->sidebar()->header()->text(), QStringLiteral("Беседы"));
+    EXPECT_EQ(view->newConversationAction()->text(), QStringLiteral("Новая беседа"));
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,337 @@
+#include "DashboardPages.h"
+#include "ModelFixture.h"
+#include "WebTestSupport.h"
+
+#include "TarnwickApp/Dashboard/DashboardPage.h"
+#include "TarnwickApp/Dashboard/DashboardPanels.h"
+#include "TarnwickApp/Dashboard/DashboardToolbar.h"
+#include "TarnwickApp/Dashboard/DashboardView.h"
+#include "TarnwickApp/Dashboard/LoadFailureCard.h"
+#include "TarnwickApp/Dashboard/WebController.h"
+#include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Settings/BusyIndicator.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+const QString builtAt = QStringLiteral("2024-03-05T14:07:09Z");
+
+enum Page { pagesPage, checkingPage, notBuiltPage, unavailablePage };
+
+// The dashboard window on a scripted engine whose replies name the engine test double's real
+// served and saved pages.
+class DashboardViewTest : public ModelFixture {
+protected:
+    static void SetUpTestSuite() { pages = new DashboardPages(); }
+    static void TearDownTestSuite() { delete pages; }
+
+    DashboardViewTest() {
+        makeModel({{QStringLiteral("executable"), QStringLiteral("/opt/tarnwick/engine")},
+                   {QStringLiteral("workspace"), pages->workspace()}});
+        engine.answer(QStringLiteral("status"), readyStatus());
+        engine.answer(QStringLiteral("dashboard"), files());
+    }
+
+    void makeView() {
+        AppContext context;
+        context.model = model.get();
+        context.web = &web;
+        view = std::make_unique<DashboardView>(context);
+        view->resize(1000, 700);
+        view->show();
+        settle();
+    }
+
+    static QJsonObject reply(const QString& server, QJsonObject more = {}) {
+        more.insert(QStringLiteral("server"), server);
+        return more;
+    }
+    static QJsonObject files(const QString& server = QStringLiteral("stopped"),
+                             QJsonObject more = {}) {
+        more.insert(QStringLiteral("files"), pages->saved().base().toLocalFile());
+        return reply(server, more);
+    }
+    static QJsonObject live(QJsonObject more = {}) {
+        more.insert(QStringLiteral("url"), pages->live().base().toString());
+        return files(QStringLiteral("verified"), more);
+    }
+
+    void dashboard(const FakeEngine::Outcome& outcome) {
+        engine.answer(QStringLiteral("dashboard"), outcome);
+        QCoro::waitFor(model->refreshDashboard());
+        settle();
+    }
+
+    int page() const { return view->content()->currentIndex(); }
+    // What a person reads in a label that shows rendered text.
+    static QString shown(const QLabel* label) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+    }
+    QString bannerTitle() const { return shown(view->banner()->titleLabel()); }
+    QString bannerDetail() const { return shown(view->banner()->detailLabel()); }
+    // Waits until the pages the view handed to the web view have loaded.
+    void waitForPages() {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !web.isLoading() && !web.page()->url().isEmpty(); }, pageWaitMs));
+        evaluated(web.page(), QStringLiteral("1"));
+    }
+
+    static inline DashboardPages* pages = nullptr;
+    WebController web;
+    std::unique_ptr<DashboardView> view;
+};
+
+struct BannerCase {
+    const char* name;
+    QJsonObject reply;
+    bool bannerShown;
+    Tone tone;
+    QString titleContains;
+    QString detailContains;
+    QString serverButton;
+    bool serverEnabled;
+    QString subtitle;
+};
+
+TEST_F(DashboardViewTest, EachModeShowsItsBannerTitleAndToolbar) {
+    makeView();
+    const QString march = model->when(QDateTime::fromString(builtAt, Qt::ISODate));
+    const QString stopped = QStringLiteral("stopped");
+    const QString always = QStringLiteral("always_on");
+    const BannerCase cases[] = {
+        {"saved pages without a build time", files(), true, Tone::neutral,
+         QStringLiteral("these are the saved pages."), QStringLiteral("Reading works as usual"),
+         QStringLiteral("Start server"), true, QStringLiteral("Saved pages")},
+        {"saved pages with a build time", files(stopped, {{QStringLiteral("built_at"), builtAt}}),
+         true, Tone::neutral, QStringLiteral("saved pages from ") + march, QString(),
+         QStringLiteral("Start server"), true, QStringLiteral("Saved pages · ") + march},
+        {"saved pages, server always on", files(stopped, {{always, true}}), true, Tone::neutral,
+         QString(), QString(), QStringLiteral("Restart server"), true,
+         QStringLiteral("Saved pages")},
+        {"saved pages, port held elsewhere", files(QStringLiteral("other-workspace")), true,
+         Tone::warning, QString(), QStringLiteral("The dashboard port is held by another server"),
+         QStringLiteral("Start server"), false, QStringLiteral("Saved pages")},
+        {"live pages", live(), false, Tone::neutral, QString(), QString(), QString(), false,
+         QStringLiteral("Live")},
+        {"nothing built", reply(stopped), false, Tone::neutral, QString(), QString(), QString(),
+         false, QString()},
+    };
+    for (const BannerCase& c : cases) {
+        dashboard(c.reply);
+        const bool hasPages = c.bannerShown || !c.subtitle.isEmpty();
+        EXPECT_EQ(page(), hasPages ? pagesPage : notBuiltPage) << c.name;
+        EXPECT_EQ(view->banner()->isVisible(), c.bannerShown) << c.name;
+        EXPECT_EQ(view->subtitle(), c.subtitle) << c.name;
+        EXPECT_EQ(view->toolbar()->overview()->isEnabled(), hasPages) << c.name;
+        EXPECT_EQ(view->toolbar()->openInBrowser()->isEnabled(), hasPages) << c.name;
+        EXPECT_TRUE(view->toolbar()->reload()->isEnabled()) << c.name;
+        if (!c.bannerShown)
+            continue;
+        EXPECT_EQ(view->banner()->tone(), c.tone) << c.name;
+        EXPECT_TRUE(bannerTitle().contains(c.titleContains)) << c.name;
+        EXPECT_TRUE(bannerDetail().contains(c.detailContains)) << c.name;
+        EXPECT_EQ(view->serverButton()->text(), c.serverButton) << c.name;
+        EXPECT_EQ(view->serverButton()->isEnabled(), c.serverEnabled) << c.name;
+    }
+}
+
+TEST_F(DashboardViewTest, CheckingShowsProgressAndOnlyReload) {
+    // The application is already active, so only the window's own look at the state is held.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    engine.hold(QStringLiteral("dashboard"));
+    makeView();
+    EXPECT_EQ(page(), checkingPage);
+    EXPECT_EQ(view->checking()->label()->text(), QStringLiteral("Opening the dashboard…"));
+    EXPECT_FALSE(view->banner()->isVisible());
+    EXPECT_FALSE(view->toolbar()->overview()->isEnabled());
+    EXPECT_FALSE(view->toolbar()->openInBrowser()->isEnabled());
+    EXPECT_TRUE(view->toolbar()->reload()->isEnabled());
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Project Tarnwick"));
+    engine.release();
+    settle();
+    EXPECT_EQ(page(), pagesPage);
+}
+
+TEST_F(DashboardViewTest, ServerWorkAndFailuresInTheBanner) {
+    makeView();
+    dashboard(live());
+    EXPECT_FALSE(view->banner()->isVisible());
+
+    // A rebuild under way, then failing: the live banner follows.
+    engine.hold(QStringLiteral("build"));
+    engine.answer(QStringLiteral("build"), BridgeError::timeout());
+    auto building = model->dashboardAction(QStringLiteral("build"), Model::buildTimeout);
+    settle();
+    EXPECT_TRUE(view->banner()->isVisible());
+    EXPECT_EQ(bannerTitle(), QStringLiteral("Rebuild Pages"));
+    EXPECT_EQ(view->banner()->tone(), Tone::neutral);
+    EXPECT_TRUE(view->bannerProgress()->isVisible());
+    EXPECT_FALSE(view->serverButton()->isVisible());
+    engine.release();
+    QCoro::waitFor(std::move(building));
+    settle();
+    EXPECT_EQ(view->banner()->tone(), Tone::negative);
+    EXPECT_EQ(bannerTitle(), model->message(QStringLiteral("backend-timeout"), {}));
+    EXPECT_FALSE(view->bannerProgress()->isVisible());
+
+    // Saved pages: a failed start is the banner's second line; the button starts the server.
+    dashboard(files());
+    engine.answer(QStringLiteral("serve"), BridgeError::timeout());
+    QTest::mouseClick(view->serverButton(), Qt::LeftButton);
+    settle();
+    const QStringList lines = bannerDetail().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(1).contains(model->message(QStringLiteral("backend-timeout"), {})));
+    engine.answer(QStringLiteral("serve"), live());
+    QTest::mouseClick(view->serverButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("serve")).size(), 2);
+    EXPECT_EQ(view->subtitle(), QStringLiteral("Live"));
+    EXPECT_FALSE(view->banner()->isVisible());
+}
+
+TEST_F(DashboardViewTest, NotBuiltOffersTheBuild) {
+    makeView();
+    dashboard(reply(QStringLiteral("other-account")));
+    NotBuiltPanel* panel = view->notBuilt();
+    EXPECT_EQ(page(), notBuiltPage);
+    EXPECT_EQ(panel->title()->text(), QStringLiteral("This workspace has no dashboard yet"));
+    EXPECT_TRUE(panel->portBusy()->isVisible());
+    EXPECT_FALSE(panel->failure()->isVisible());
+
+    engine.hold(QStringLiteral("build"));
+    engine.answer(QStringLiteral("build"), BridgeError::backend(QStringLiteral("build-failed")));
+    QTest::mouseClick(panel->buildButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(panel->buildButton()->isEnabled());
+    EXPECT_TRUE(panel->progress()->isVisible());
+    engine.release();
+    settle();
+    EXPECT_TRUE(panel->buildButton()->isEnabled());
+    EXPECT_FALSE(panel->progress()->isVisible());
+    EXPECT_TRUE(panel->failure()->isVisible());
+    EXPECT_FALSE(panel->failure()->text().isEmpty());
+
+    dashboard(reply(QStringLiteral("stopped")));
+    EXPECT_FALSE(panel->portBusy()->isVisible());
+}
+
+TEST_F(DashboardViewTest, UnavailableNamesTheCauseAndItsWayOut) {
+    makeView();
+    struct Case {
+        BridgeError error;
+        QString title;
+        bool guide;
+    };
+    const Case cases[] = {
+        {BridgeError::missing(QStringLiteral("/opt/tarnwick/engine")),
+         QStringLiteral("Tarnwick is not installed yet"), true},
+        {BridgeError::backend(QStringLiteral("unknown-workspace")),
+         QStringLiteral("This folder is not a workspace yet"), false},
+        {BridgeError::timeout(), QStringLiteral("The dashboard cannot be opened"), false},
+    };
+    for (const Case& c : cases) {
+        dashboard(c.error);
+        UnavailablePanel* panel = view->unavailable();
+        EXPECT_EQ(page(), unavailablePage);
+        EXPECT_EQ(panel->title()->text(), c.title);
+        EXPECT_EQ(panel->guideButton()->isVisible(), c.guide) << c.title.toStdString();
+        EXPECT_TRUE(panel->failure()->isVisible());
+        EXPECT_TRUE(panel->retryButton()->isVisible());
+        EXPECT_TRUE(panel->settingsButton()->isVisible());
+    }
+    engine.answer(QStringLiteral("dashboard"), files());
+    QTest::mouseClick(view->unavailable()->retryButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page(), pagesPage);
+}
+
+TEST_F(DashboardViewTest, TitleFollowsThePageAndTheCardItsFailure) {
+    makeView();
+    const LoadCounter loads(web.page());
+    dashboard(files());
+    ASSERT_TRUE(loads.waitForEnded(1));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return view->windowTitle() == QStringLiteral("Tarnwick: Overview — Saved pages");
+        },
+        pageWaitMs))
+        << view->windowTitle().toStdString();
+    EXPECT_FALSE(view->loadFailure()->isVisible());
+
+    // A served page that does not answer: the card, its Reload, and a fresh look at the state.
+    const int asked = engine.calls(QStringLiteral("dashboard")).size();
+    dashboard(QJsonObject{{QStringLiteral("server"), QStringLiteral("verified")},
+                          {QStringLiteral("url"), DashboardPages::deadLive().base().toString()}});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->loadFailure()->isVisible(); }, pageWaitMs));
+    EXPECT_EQ(view->loadFailure()->titleLabel()->text(), QStringLiteral("The page did not load"));
+    EXPECT_FALSE(view->loadFailure()->messageLabel()->text().isEmpty());
+    settle();
+    EXPECT_GE(engine.calls(QStringLiteral("dashboard")).size(), asked + 2);
+    QTest::mouseClick(view->loadFailure()->reloadButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->loadFailure()->isVisible());
+}
+
+TEST_F(DashboardViewTest, ANewBuildTimeReloadsTheShownPages) {
+    makeView();
+    waitForPages();
+    const LoadCounter loads(web.page());
+    dashboard(files(QStringLiteral("stopped"), {{QStringLiteral("built_at"), builtAt}}));
+    QTest::qWait(300);
+    EXPECT_EQ(loads.started(), 0) << "from no build time to one";
+    dashboard(files(QStringLiteral("stopped"),
+                    {{QStringLiteral("built_at"), QStringLiteral("2024-03-06T09:00:00Z")}}));
+    ASSERT_TRUE(loads.waitForEnded(1));
+    QTest::qWait(300);
+    EXPECT_EQ(loads.started(), 1);
+}
+
+TEST_F(DashboardViewTest, LanguageChangeReloadsButAnAdoptedPageLanguageDoesNot) {
+    makeView();
+    waitForPages();
+    const LoadCounter loads(web.page());
+    const int seed = model->localeSeed();
+
+    model->setLanguage(AppLanguage::russian);
+    ASSERT_TRUE(loads.waitForEnded(1));
+    EXPECT_EQ(model->localeSeed(), seed + 1);
+    EXPECT_EQ(evaluated(web.page(), QStringLiteral("document.documentElement.lang")).toString(),
+              QStringLiteral("ru"));
+    EXPECT_EQ(view->toolbar()->reload()->text(), QStringLiteral("Перезагрузить"));
+
+    // The person picks English on the page itself: the application follows without a reload.
+    evaluated(web.page(), QStringLiteral("choose('en')"));
+    ASSERT_TRUE(loads.waitForEnded(2));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return model->language() == AppLanguage::english; }, pageWaitMs));
+    QTest::qWait(300);
+    EXPECT_EQ(model->localeSeed(), seed + 1);
+    EXPECT_EQ(loads.started(), 2);
+}
+
+TEST_F(DashboardViewTest, ActivatingTheApplicationAsksForTheState) {
+    makeView();
+    const int asked = engine.calls(QStringLiteral("dashboard")).size();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), asked + 1);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,181 @@
+#include "ModelFixture.h"
+
+#include "TarnwickApp/Shell/AppCommands.h"
+#include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/Scenes.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+const QString workspace = QStringLiteral("/home/ann/ws");
+
+class ShellMenus : public ModelFixture {
+protected:
+    ShellMenus() {
+        makeModel({{QStringLiteral("executable"), QStringLiteral("/opt/engine")},
+                   {QStringLiteral("workspace"), workspace}});
+        registry = std::make_unique<WindowRegistry>(*model);
+        context.model = model.get();
+        context.windows = registry.get();
+        addScenes(*registry, context);
+        delegate = std::make_unique<ApplicationDelegate>(context, QStringList{});
+        commands = std::make_unique<AppCommands>(context, *delegate);
+    }
+
+    ~ShellMenus() override {
+        commands.reset();
+        delegate.reset();
+        registry.reset();
+    }
+
+    QAction* item(QMenu* menu, const QString& text) const {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return nullptr;
+    }
+    QAction* file(const char* text) const {
+        return item(commands->fileMenu(), QString::fromUtf8(text));
+    }
+    QAction* dashboard(const char* text) const {
+        return item(commands->dashboardMenu(), QString::fromUtf8(text));
+    }
+    bool shown(const QString& id) const {
+        const QWidget* window = registry->window(id);
+        return window && window->isVisible();
+    }
+    void makeBusy() {
+        engine.answer(QStringLiteral("ask"), accepted(QStringLiteral("c1"), QStringLiteral("j1")));
+        model->setQuestion(QStringLiteral("What changed?"));
+        QCoro::waitFor(model->send());
+        ASSERT_TRUE(model->busy());
+    }
+
+    AppContext context;
+    std::unique_ptr<WindowRegistry> registry;
+    std::unique_ptr<ApplicationDelegate> delegate;
+    std::unique_ptr<AppCommands> commands;
+};
+
+const QJsonArray two = {entry(QStringLiteral("c1"), QStringLiteral("One")),
+                        entry(QStringLiteral("c2"), QStringLiteral("Two"))};
+
+TEST_F(ShellMenus, ConversationItemsFollowTheListTheSelectionAndBusy) {
+    struct Row {
+        const char* state;
+        bool newConversation, deleteConversation, previous, next;
+    };
+    const auto expect = [this](const Row& row) {
+        EXPECT_EQ(file("New Conversation")->isEnabled(), row.newConversation) << row.state;
+        EXPECT_EQ(file("Delete Conversation…")->isEnabled(), row.deleteConversation) << row.state;
+        EXPECT_EQ(file("Previous Conversation")->isEnabled(), row.previous) << row.state;
+        EXPECT_EQ(file("Next Conversation")->isEnabled(), row.next) << row.state;
+        EXPECT_TRUE(file("Pair this machine…")->isEnabled()) << row.state;
+        EXPECT_TRUE(dashboard("Overview")->isEnabled()) << row.state;
+    };
+    expect({"nothing listed", true, false, false, false});
+    connect(two);
+    model->setSelected(std::nullopt);
+    expect({"listed, none selected", true, false, true, true});
+    model->setSelected(QStringLiteral("c2"));
+    expect({"one selected", true, true, true, true});
+    makeBusy();
+    expect({"busy", false, false, false, false});
+}
+
+TEST_F(ShellMenus, ConversationItemsActOnTheModelAndOpenTheAssistantOnlyWhenAsked) {
+    connect(two);
+    model->setSelected(std::nullopt);
+    file("Previous Conversation")->trigger();
+    EXPECT_EQ(model->selected(), QStringLiteral("c2")) << "no selection: the last";
+    file("Next Conversation")->trigger();
+    EXPECT_EQ(model->selected(), QStringLiteral("c2")) << "stays at the end";
+    EXPECT_FALSE(shown(WindowRegistry::assistant));
+
+    file("Delete Conversation…")->trigger();
+    EXPECT_EQ(model->deleting(), QStringLiteral("c2"));
+    EXPECT_EQ(model->conversations().size(), 2) << "only marked; the window asks first";
+    EXPECT_TRUE(shown(WindowRegistry::assistant));
+
+    file("New Conversation")->trigger();
+    EXPECT_EQ(model->selected(), std::nullopt);
+    file("Pair this machine…")->trigger();
+    EXPECT_TRUE(shown(WindowRegistry::pairing));
+}
+
+TEST_F(ShellMenus, DashboardItemsFollowTheDashboardState) {
+    EXPECT_FALSE(dashboard("Start Server")->isEnabled()) << "nothing known yet";
+    EXPECT_TRUE(dashboard("Rebuild Pages")->isEnabled());
+    EXPECT_FALSE(dashboard("Back")->isEnabled());
+    EXPECT_FALSE(dashboard("Forward")->isEnabled());
+    EXPECT_FALSE(dashboard("Open in Browser")->isEnabled()) << "no page shown";
+
+    engine.answer(QStringLiteral("dashboard"),
+                  QJsonObject{{QStringLiteral("server"), QStringLiteral("stopped")},
+                              {QStringLiteral("files"), workspace + "/dashboard/index.html"}});
+    dashboard("Reload")->trigger();
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), 1);
+    EXPECT_TRUE(dashboard("Start Server")->isEnabled()) << "saved pages, free port";
+
+    engine.hold(QStringLiteral("serve"));
+    dashboard("Start Server")->trigger();
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("serve")).size(), 1);
+    EXPECT_FALSE(dashboard("Start Server")->isEnabled()) << "an action runs";
+    EXPECT_FALSE(dashboard("Rebuild Pages")->isEnabled()) << "an action runs";
+    engine.release();
+    settle();
+    EXPECT_TRUE(dashboard("Rebuild Pages")->isEnabled());
+
+    dashboard("Rebuild Pages")->trigger();
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("build")).size(), 1);
+    dashboard("Overview")->trigger();
+    EXPECT_TRUE(shown(WindowRegistry::dashboard));
+}
+
+TEST_F(ShellMenus, EveryWindowShowsTheMenusInTheInterfaceLanguage) {
+    auto* assistant = qobject_cast<QMainWindow*>(registry->open(WindowRegistry::assistant));
+    auto* pairing = qobject_cast<QMainWindow*>(registry->open(WindowRegistry::pairing));
+    const auto titles = [](QMainWindow* window) {
+        QStringList texts;
+        for (const QAction* action : window->menuBar()->actions())
+            texts.append(action->text());
+        return texts;
+    };
+    EXPECT_EQ(titles(assistant), (QStringList{QStringLiteral("File"), QStringLiteral("Dashboard"),
+                                              QStringLiteral("Window"), QStringLiteral("Help")}));
+    model->setLanguage(AppLanguage::russian);
+    EXPECT_EQ(titles(pairing), (QStringList{QStringLiteral("Файл"), QStringLiteral("Дашборд"),
+                                            QStringLiteral("Окно"), QStringLiteral("Справка")}));
+    EXPECT_NE(item(commands->fileMenu(), QStringLiteral("Новая беседа")), nullptr);
+    EXPECT_NE(item(commands->dashboardMenu(), QStringLiteral("Пересобрать страницы")), nullptr);
+}
+
+TEST_F(ShellMenus, ShortcutsOpenTheirWindowsAndTheDelegateCanOpenWindows) {
+    EXPECT_TRUE(delegate->canOpenWindows());
+    QAction* assistant = item(commands->windowMenu(), QStringLiteral("Assistant"));
+    EXPECT_EQ(assistant->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    EXPECT_EQ(item(commands->windowMenu(), QStringLiteral("Dashboard"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(file("Quit Project Tarnwick")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(file("New Conversation")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    assistant->trigger();
+    EXPECT_TRUE(shown(WindowRegistry::assistant));
+    file("Settings…")->trigger();
+    EXPECT_TRUE(shown(WindowRegistry::settings));
+}
+
+} // namespace
+} // namespace tarnwick

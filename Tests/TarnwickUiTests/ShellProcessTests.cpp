@@ -1,0 +1,179 @@
+// The application itself, started as a child process on a virtual X display with a
+// throwaway home, watched from outside through the display.
+#include "VirtualDisplay.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <functional>
+
+namespace tarnwick {
+namespace {
+
+const QString application =
+    QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app/Contents/bin/ProjectTarnwick");
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class ApplicationProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.ready())
+            GTEST_SKIP() << "no virtual X server (Xvfb)";
+        for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "ws"})
+            QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
+        QFile::setPermissions(path("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile defaults(path("config/project-tarnwick/defaults.json"));
+        defaults.open(QIODevice::WriteOnly);
+        defaults.write(
+            QJsonDocument(QJsonObject{
+                              {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
+                              {QStringLiteral("workspace"), path("ws")},
+                          })
+                .toJson());
+    }
+
+    void TearDown() override {
+        const auto group = static_cast<pid_t>(running.processId());
+        if (group <= 0)
+            return;
+        running.terminate();
+        running.waitForFinished(10000);
+        // Whatever the application started goes with it.
+        ::kill(-group, SIGKILL);
+    }
+
+    QString path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), path("home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        return env;
+    }
+
+    QString socket() const {
+        return path("runtime") + QStringLiteral("/" TARNWICK_BUNDLE_ID ".socket");
+    }
+
+    // Starts the running copy in a process group of its own, its output kept in the scratch
+    // folder, so nothing it leaves behind holds the test's own output open.
+    void launch(const QStringList& arguments) {
+        running.setProcessEnvironment(environment());
+        running.setStandardOutputFile(path("app.log"));
+        running.setStandardErrorFile(path("app.log"), QIODevice::Append);
+        running.setChildProcessModifier([] { ::setpgid(0, 0); });
+        running.start(application, arguments);
+    }
+
+    // Starts the running copy and waits until it listens for a second launch.
+    void start(const QStringList& arguments) {
+        launch(arguments);
+        ASSERT_TRUE(running.waitForStarted());
+        ASSERT_TRUE(waitFor([this] { return QFile::exists(socket()); }));
+    }
+
+    // A second launch: its exit status, or -1 when it did not end.
+    int launchAgain(const QStringList& arguments = {}) const {
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.setStandardOutputFile(QProcess::nullDevice());
+        second.setStandardErrorFile(QProcess::nullDevice());
+        second.start(application, arguments);
+        if (!second.waitForFinished(10000) || second.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return second.exitCode();
+    }
+
+    // The dashboard window carries the page's title; without an engine there is no page.
+    bool showsDashboard() const {
+        return display.shows(running.processId(), QStringLiteral("Project Tarnwick"));
+    }
+
+    VirtualDisplay display;
+    QTemporaryDir scratch;
+    QProcess running;
+};
+
+TEST_F(ApplicationProcess, BackgroundLaunchShowsNoWindow) {
+    start({QStringLiteral("--background")});
+    // A launch in the foreground would have shown the dashboard by now.
+    QThread::msleep(1000);
+    EXPECT_TRUE(display.viewable(running.processId()).isEmpty());
+    EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+TEST_F(ApplicationProcess, SecondLaunchHandsOverAReopenAndExits) {
+    start({QStringLiteral("--background")});
+    EXPECT_EQ(launchAgain({QStringLiteral("--background")}), 0) << "hands over nothing";
+    QThread::msleep(700);
+    EXPECT_FALSE(showsDashboard());
+    EXPECT_EQ(launchAgain(), 0);
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
+    EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+TEST_F(ApplicationProcess, ClosingEveryWindowLeavesItRunning) {
+    start({});
+    ASSERT_TRUE(waitFor([this] { return showsDashboard(); }));
+    for (const VirtualDisplay::Window& window : display.viewable(running.processId()))
+        display.close(window.id);
+    ASSERT_TRUE(waitFor([this] { return display.viewable(running.processId()).isEmpty(); }));
+    EXPECT_FALSE(running.waitForFinished(500));
+    EXPECT_EQ(launchAgain(), 0);
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); })) << "a reopen shows it again";
+}
+
+TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
+    // What a copy that was killed leaves behind: a socket file nobody listens on.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket());
+    std::copy(name.begin(), name.end(), address.sun_path);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    launch({});
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
+    EXPECT_EQ(launchAgain(), 0) << "the new copy answers on the same path";
+}
+
+TEST_F(ApplicationProcess, PoliteQuitRemovesTheSocket) {
+    start({QStringLiteral("--background")});
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(10000));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(socket()));
+}
+
+} // namespace
+} // namespace tarnwick

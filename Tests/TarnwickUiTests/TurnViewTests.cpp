@@ -1,0 +1,259 @@
+#include "QtPrinters.h"
+#include "TarnwickApp/Assistant/SourcesGroup.h"
+#include "TarnwickApp/Assistant/TurnView.h"
+#include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Model/Model.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// What a label shows, with the markup of rendered text taken off.
+QString shown(const QLabel* label) {
+    return label->textFormat() == Qt::RichText
+               ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+               : label->text();
+}
+
+QColor colorOf(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> pairs) {
+    QJsonObject result;
+    for (const auto& [key, value] : pairs)
+        result.insert(key, value);
+    return result;
+}
+
+class TurnViewTest : public testing::Test {
+protected:
+    // The turn as a person sees it, its sources group opened when it has one.
+    std::unique_ptr<TurnView> show(const Turn& turn, bool open = false) {
+        auto view = std::make_unique<TurnView>(model, turn, open);
+        view->resize(600, view->heightForWidth(600));
+        return view;
+    }
+
+    static QLabel* only(const TurnView& view, const QString& name) {
+        const auto found = view.findChildren<QLabel*>(name);
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+
+    static QStringList texts(const QWidget& view, const QString& name) {
+        QStringList result;
+        for (const QLabel* label : view.findChildren<QLabel*>(name))
+            result.append(shown(label));
+        return result;
+    }
+
+    static Turn answered(QString answer = QStringLiteral("All **good**")) {
+        Turn turn;
+        turn.id = QStringLiteral("t1");
+        turn.question = QStringLiteral("What <b>changed</b>?");
+        turn.answer = std::move(answer);
+        turn.status = QStringLiteral("completed");
+        turn.model = QStringLiteral("m");
+        turn.cost = 0.01234;
+        return turn;
+    }
+
+    Model model{std::make_shared<MemoryDefaults>(), std::nullopt,
+                [] { return QStringList{QStringLiteral("en")}; }};
+};
+
+TEST_F(TurnViewTest, AnAnswerShowsWhateverTheStatus) {
+    Turn turn = answered();
+    turn.status = QStringLiteral("working");
+    const auto view = show(turn);
+    ASSERT_NE(only(*view, QStringLiteral("answer")), nullptr);
+    EXPECT_EQ(shown(only(*view, QStringLiteral("answer"))), QStringLiteral("All good"));
+    EXPECT_EQ(only(*view, QStringLiteral("working")), nullptr);
+    EXPECT_EQ(only(*view, QStringLiteral("failure")), nullptr);
+    // The question is the engine's text, shown as it stands and selectable.
+    const QLabel* question = only(*view, QStringLiteral("question"));
+    EXPECT_EQ(question->text(), QStringLiteral("What <b>changed</b>?"));
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(question->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(only(*view, QStringLiteral("answer"))->textInteractionFlags() &
+                Qt::TextSelectableByMouse);
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("separator")).size(), 1);
+}
+
+TEST_F(TurnViewTest, AnEmptyAnswerShowsTheWorkingLineOrTheMessageOfItsEnd) {
+    struct Case {
+        QString status;
+        std::optional<QString> error;
+        QString message;
+        QColor color;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("cancelled"), std::nullopt,
+         model.message(QStringLiteral("cancelled"), std::nullopt), Theme::muted()},
+        {QStringLiteral("failed"), QStringLiteral("backend-timeout"),
+         model.message(QStringLiteral("backend-timeout"), std::nullopt), toneColor(Tone::negative)},
+        {QStringLiteral("failed"), std::nullopt,
+         model.message(QStringLiteral("failed"), std::nullopt), toneColor(Tone::negative)},
+        {QStringLiteral("completed"), std::nullopt, QStringLiteral("The answer was empty."),
+         toneColor(Tone::negative)},
+    };
+    for (const Case& c : cases) {
+        Turn turn = answered(QString());
+        turn.status = c.status;
+        turn.error = c.error;
+        const auto view = show(turn);
+        const QLabel* failure = only(*view, QStringLiteral("failure"));
+        ASSERT_NE(failure, nullptr) << c.status.toStdString();
+        EXPECT_EQ(shown(failure), c.message) << c.status.toStdString();
+        EXPECT_EQ(colorOf(failure), c.color) << c.status.toStdString();
+        EXPECT_FALSE(failure->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_EQ(only(*view, QStringLiteral("cost")), nullptr);
+    }
+
+    Turn working = answered(QString());
+    working.status = QStringLiteral("working");
+    const auto view = show(working);
+    const QLabel* line = only(*view, QStringLiteral("working"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Reading evidence and preparing an answer…"));
+    EXPECT_EQ(colorOf(line), toneColor(Tone::info));
+    EXPECT_EQ(only(*view, QStringLiteral("failure")), nullptr);
+}
+
+TEST_F(TurnViewTest, CostLineHasFourDecimalsInEveryLanguage) {
+    struct Case {
+        QString model;
+        double cost;
+        AppLanguage language;
+        QString line;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("m"), 0.01234, AppLanguage::english, QStringLiteral("m · $0.0123")},
+        {QStringLiteral("m"), 0.01234, AppLanguage::russian, QStringLiteral("m · $0.0123")},
+        {QStringLiteral("m"), 0, AppLanguage::english, QStringLiteral("m · $0.0000")},
+        {QString(), 1.5, AppLanguage::english, QStringLiteral(" · $1.5000")},
+    };
+    for (const Case& c : cases) {
+        model.setLanguage(c.language);
+        Turn turn = answered();
+        turn.model = c.model;
+        turn.cost = c.cost;
+        const auto view = show(turn);
+        EXPECT_EQ(only(*view, QStringLiteral("cost"))->text(), c.line);
+    }
+}
+
+TEST_F(TurnViewTest, NothingShowsForMissingLimitationsStepsAndSources) {
+    const auto view = show(answered());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("limitations")), nullptr);
+    EXPECT_TRUE(texts(*view, QStringLiteral("step")).isEmpty());
+    EXPECT_EQ(view->sources(), nullptr);
+}
+
+TEST_F(TurnViewTest, LimitationsAndStepsShowInListOrder) {
+    Turn turn = answered();
+    const QJsonObject trimmed = object({{QStringLiteral("code"), QStringLiteral("trimmed")},
+                                        {QStringLiteral("source"), QStringLiteral("findings")},
+                                        {QStringLiteral("shown"), 20},
+                                        {QStringLiteral("total"), 311}});
+    const QJsonObject other = object({{QStringLiteral("source"), QStringLiteral("disk")},
+                                      {QStringLiteral("reason"), QStringLiteral("slow")}});
+    turn.degraded = {trimmed, other};
+    turn.steps = {QStringLiteral("- first *step*"), QStringLiteral("second")};
+    const auto view = show(turn);
+    const QWidget* box = view->findChild<QWidget*>(QStringLiteral("limitations"));
+    ASSERT_NE(box, nullptr);
+    const QLabel* heading = box->findChild<QLabel*>(QStringLiteral("limitationsHeading"));
+    EXPECT_EQ(heading->text(), QStringLiteral("Some evidence is unavailable or limited:"));
+    EXPECT_EQ(colorOf(heading), toneColor(Tone::warning));
+    EXPECT_EQ(texts(*box, QStringLiteral("limitation")),
+              (QStringList{model.limitation(trimmed), QStringLiteral("disk: slow")}));
+    EXPECT_EQ(texts(*view, QStringLiteral("step")),
+              (QStringList{QStringLiteral("• first step"), QStringLiteral("second")}));
+}
+
+TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
+    Turn turn = answered();
+    turn.evidence = {
+        object({{QStringLiteral("id"), QStringLiteral("F1")},
+                {QStringLiteral("title"), QStringLiteral("Disk")},
+                {QStringLiteral("source"), QStringLiteral("machine")},
+                {QStringLiteral("measured_at"), QStringLiteral("2026-12-01T10:00:00Z")},
+                {QStringLiteral("facts"),
+                 object({{QStringLiteral("free"), 12},
+                         {QStringLiteral("Total"), 100},
+                         {QStringLiteral("status"), QStringLiteral("ok")}})}}),
+        object({{QStringLiteral("id"), 7},
+                {QStringLiteral("title"), true},
+                {QStringLiteral("facts"), QJsonArray{1, 2}}}),
+        object({{QStringLiteral("facts"), QStringLiteral("text")},
+                {QStringLiteral("source"), QStringLiteral("projects")}}),
+    };
+    const auto view = show(turn);
+    SourcesGroup* sources = view->sources();
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->header()->text(), QStringLiteral("Sources (3)"));
+    EXPECT_FALSE(sources->isOpen());
+    EXPECT_TRUE(view->findChildren<QWidget*>(QStringLiteral("evidence")).isEmpty());
+
+    QSignalSpy opened(view.get(), &TurnView::sourcesOpenChanged);
+    QTest::mouseClick(sources->header(), Qt::LeftButton);
+    EXPECT_TRUE(sources->isOpen());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().first().toBool());
+
+    const auto entries = view->findChildren<QWidget*>(QStringLiteral("evidence"));
+    ASSERT_EQ(entries.size(), 3);
+    const auto labels = [](const QWidget* entry) {
+        QStringList result;
+        for (const QLabel* label : entry->findChildren<QLabel*>())
+            result.append(label->text());
+        return result;
+    };
+    EXPECT_EQ(
+        labels(entries[0]),
+        (QStringList{QStringLiteral("F1"), QStringLiteral("Disk"),
+                     QStringLiteral("machine · 2026-12-01T10:00:00Z"), QStringLiteral("Total: 100"),
+                     QStringLiteral("free: 12"), QStringLiteral("status: ok")}));
+    EXPECT_EQ(labels(entries[1]),
+              (QStringList{QString(), QString(), QStringLiteral(" · measurement time unknown")}));
+    EXPECT_EQ(
+        labels(entries[2]),
+        (QStringList{QString(), QString(), QStringLiteral("projects · measurement time unknown")}));
+    const QLabel* fact = entries[0]->findChild<QLabel*>(QStringLiteral("fact"));
+    EXPECT_TRUE(fact->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    QTest::mouseClick(sources->header(), Qt::LeftButton);
+    EXPECT_FALSE(sources->isOpen());
+    EXPECT_FALSE(entries[0]->isVisibleTo(view.get()));
+}
+
+TEST_F(TurnViewTest, ATurnOpensItsSourcesAsItWasLeft) {
+    Turn turn = answered();
+    turn.evidence = {object({{QStringLiteral("id"), QStringLiteral("F1")}})};
+    const auto view = show(turn, true);
+    EXPECT_TRUE(view->sources()->isOpen());
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("evidence")).size(), 1);
+}
+
+TEST_F(TurnViewTest, SourceCountIsGroupedForTheInterfaceLanguage) {
+    Turn turn = answered();
+    turn.evidence = QList<QJsonObject>(1234, QJsonObject());
+    EXPECT_EQ(show(turn)->sources()->header()->text(), QStringLiteral("Sources (1,234)"));
+    model.setLanguage(AppLanguage::russian);
+    EXPECT_EQ(show(turn)->sources()->header()->text(), QStringLiteral("Источники (1\u00A0234)"));
+    EXPECT_EQ(
+        show(answered(QString()))->findChild<QLabel*>(QStringLiteral("failure"))->text().isEmpty(),
+        false);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,100 @@
+#include "VirtualDisplay.h"
+
+#include <QStandardPaths>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+VirtualDisplay::VirtualDisplay() {
+    server_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1600x1000x24")});
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    if (server_.program().isEmpty())
+        return;
+    server_.start();
+    if (!server_.waitForReadyRead(10000))
+        return;
+    name_ = QLatin1Char(':') + QString::fromLatin1(server_.readAllStandardOutput().trimmed());
+    display_ = XOpenDisplay(name_.toLatin1().constData());
+    // A window can go between listing it and asking about it; the question then just fails.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (display_)
+        XCloseDisplay(display_);
+    server_.terminate();
+    server_.waitForFinished();
+}
+
+QList<VirtualDisplay::Window> VirtualDisplay::viewable(qint64 pid) const {
+    QList<Window> found;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable && processOf(children[i]) == pid)
+            found.append({children[i], title(children[i])});
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool VirtualDisplay::shows(qint64 pid, const QString& title) const {
+    const QList<Window> windows = viewable(pid);
+    return std::any_of(windows.begin(), windows.end(),
+                       [&title](const Window& w) { return w.title == title; });
+}
+
+void VirtualDisplay::close(unsigned long window) const {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+qint64 VirtualDisplay::processOf(unsigned long window) const {
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    qint64 pid = -1;
+    if (XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && items == 1)
+        pid = static_cast<qint64>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+QString VirtualDisplay::title(unsigned long window) const {
+    XTextProperty property;
+    QString text;
+    if (XGetWMName(display_, window, &property) && property.value) {
+        text = QString::fromUtf8(reinterpret_cast<const char*>(property.value),
+                                 static_cast<int>(property.nitems));
+        XFree(property.value);
+    }
+    return text;
+}
+
+} // namespace tarnwick
