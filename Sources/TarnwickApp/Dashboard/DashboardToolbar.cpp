@@ -1,5 +1,6 @@
 #include "TarnwickApp/Dashboard/DashboardToolbar.h"
 
+#include "TarnwickApp/Dashboard/DashboardTasks.h"
 #include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/Theme.h"
@@ -15,12 +16,6 @@
 
 namespace tarnwick {
 namespace {
-
-QCoro::Task<> refreshThenReload(QPointer<Model> model, QPointer<WebController> web) {
-    co_await model->refreshDashboard();
-    if (web)
-        web->reload();
-}
 
 void label(QAction* action, const Lookup& lookup, const QString& title, const QString& help) {
     action->setText(lookup.plain(title));
@@ -67,8 +62,8 @@ QAction* DashboardToolbar::item(const QString& symbolName, void (DashboardToolba
     return action;
 }
 
-void DashboardToolbar::setUpdateButton(QWidget* button) {
-    insertWidget(overview_, button);
+void DashboardToolbar::setUpdateAction(QAction* action) {
+    insertAction(overview_, action);
 }
 
 void DashboardToolbar::redraw() {

@@ -24,7 +24,7 @@ public:
                      QWidget* parent = nullptr);
     void redraw();
     // Places the update button before Overview.
-    void setUpdateButton(QWidget* button);
+    void setUpdateAction(QAction* action);
 
     QAction* back() const { return back_; }
     QAction* forward() const { return forward_; }

@@ -13,6 +13,8 @@
 #include "TarnwickApp/Settings/BusyIndicator.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/PermissionBanner.h"
+#include "TarnwickApp/Upkeep/UpdateAlert.h"
+#include "TarnwickApp/Upkeep/UpdateToolbarButton.h"
 #include "TarnwickApp/Upkeep/Updates.h"
 
 #include <QGridLayout>
@@ -67,6 +69,8 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(toolbar_);
+    if (context_.updates)
+        toolbar_->setUpdateAction(new UpdateToolbarButton(model_, *context_.updates, toolbar_));
     if (context_.loginItem)
         stack->addWidget(new PermissionBanner(model_, *context_.loginItem));
     stack->addWidget(banner_);
@@ -143,6 +147,12 @@ void DashboardView::installHooks() {
     if (Updates* updates = context_.updates) {
         updates->workInFlight = [model] {
             return model && (model->busy() || model->dashboardWorking());
+        };
+        updates->prompt = [model](const QString& version, Updates::Answer answer) {
+            if (model)
+                UpdateAlert::show(*model, version, std::move(answer));
+            else
+                answer(false);
         };
         updates->promptIfDue();
     }

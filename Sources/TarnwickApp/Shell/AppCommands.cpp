@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/AppCommands.h"
 
+#include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/ApplicationCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
@@ -26,13 +27,20 @@ AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegat
 
     groups_ = {new ConversationCommands(file_.get(), model, open, this),
                new ApplicationCommands(file_.get(), help_.get(), model, open, this),
-               new DashboardCommands(dashboard_.get(), model, open, this),
+               new DashboardCommands(dashboard_.get(), model, context_.web, open, this),
                new WindowCommands(window_.get(), windows, this)};
 
     for (const auto changed : {&Model::languageChanged, &Model::busyChanged,
                                &Model::selectedChanged, &Model::conversationsChanged,
                                &Model::dashboardModeChanged, &Model::dashboardWorkingChanged})
         connect(&model, changed, this, &AppCommands::refresh);
+    // The page items follow the web view's history and page.
+    if (WebController* web = context_.web) {
+        for (const auto changed :
+             {&WebController::canGoBackChanged, &WebController::canGoForwardChanged,
+              &WebController::isLoadingChanged})
+            connect(web, changed, this, &AppCommands::refresh);
+    }
     connect(&windows, &WindowRegistry::windowCreated, this,
             [this](const QString&, QWidget* window) { attach(window); });
     for (const auto& [id, window] : windows.windows())
