@@ -242,6 +242,8 @@ TEST_F(SettingsPhraseTest, AGoodPhraseTurnsAnOpenSecretWindowToItsRequest) {
     save(phrase);
     waitFor([&window] { return window.shows(QStringLiteral("requestForm")); });
     EXPECT_FALSE(window.shows(QStringLiteral("phraseSetup")));
+    // The save ends after the window turned: it reads the store once more.
+    waitFor([this] { return !model->phraseSaving(); });
     EXPECT_TRUE(section->field()->text().isEmpty());
 }
 
