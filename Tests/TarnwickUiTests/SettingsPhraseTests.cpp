@@ -115,6 +115,8 @@ protected:
         section->field()->wipe();
         QTest::keyClicks(section->field(), typed);
         QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+        // The phrase is written on a worker thread, and the store read once more after it.
+        waitFor([this] { return !model->phraseSaving(); });
     }
 
     QString caption() const { return section->caption()->text(); }
@@ -202,6 +204,7 @@ TEST_F(SettingsPhraseTest, ARefusedPhraseKeepsTheTypedTextAndAGoodOneClearsIt) {
     EXPECT_FALSE(section->field()->text().isEmpty());
 
     QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    waitFor([this] { return !model->phraseSaving(); });
     waitFor([this] { return section->field()->text().isEmpty(); });
     EXPECT_EQ(caption(), keyringCaption);
     EXPECT_EQ(store->writes, QStringList{phrase});
@@ -242,8 +245,6 @@ TEST_F(SettingsPhraseTest, AGoodPhraseTurnsAnOpenSecretWindowToItsRequest) {
     save(phrase);
     waitFor([&window] { return window.shows(QStringLiteral("requestForm")); });
     EXPECT_FALSE(window.shows(QStringLiteral("phraseSetup")));
-    // The save ends after the window turned: it reads the store once more.
-    waitFor([this] { return !model->phraseSaving(); });
     EXPECT_TRUE(section->field()->text().isEmpty());
 }
 
