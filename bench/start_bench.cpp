@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -59,13 +60,19 @@ public:
             (i < argumentCount ? argv : envp).push_back(storage[i].data());
         argv.push_back(nullptr);
         envp.push_back(nullptr);
+        // The programs' own output would bury the figures.
+        posix_spawn_file_actions_t streams;
+        posix_spawn_file_actions_init(&streams);
+        posix_spawn_file_actions_addopen(&streams, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&streams, 2, "/dev/null", O_WRONLY, 0);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&pid_, argv[0], nullptr, &attributes, argv.data(), envp.data()) != 0)
+        if (posix_spawn(&pid_, argv[0], &streams, &attributes, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&streams);
     }
     ~Child() { stop(); }
 
@@ -250,18 +257,26 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     const QProcessEnvironment env = applicationEnvironment(scratch, display.name());
 
-    std::vector<double> application, minimal;
+    const QList<std::pair<const char*, QString>> programs = {
+        {"minimal Qt Widgets window", QStringLiteral(MINIMAL_WINDOW)},
+        {"minimal Qt WebEngine window", QStringLiteral(MINIMAL_WEB_WINDOW)},
+        {"ProjectTarnwick", QStringLiteral(APPLICATION)}};
+    std::vector<std::vector<double>> painted(programs.size());
     for (int round = 0; round < rounds; ++round) {
-        if (const auto time = display.untilFirstPaint(QStringLiteral(MINIMAL_WINDOW), {}, env))
-            minimal.push_back(*time);
-        if (const auto time = display.untilFirstPaint(QStringLiteral(APPLICATION), {}, env))
-            application.push_back(*time);
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            if (const auto time = display.untilFirstPaint(programs[i].second, {}, env))
+                painted[i].push_back(*time);
+        }
     }
     std::printf("Cold start until the first window is painted\n");
-    report("  minimal Qt Widgets window", minimal);
-    report("  ProjectTarnwick", application);
-    if (!minimal.empty() && !application.empty())
-        std::printf("  ratio %.2f (goal at most 1.3)\n", median(application) / median(minimal));
+    for (qsizetype i = 0; i < programs.size(); ++i)
+        report((QByteArrayLiteral("  ") + programs[i].first).constData(), painted[i]);
+    const std::vector<double>& application = painted.back();
+    for (qsizetype i = 0; i + 1 < programs.size(); ++i) {
+        if (!painted[i].empty() && !application.empty())
+            std::printf("  ratio to the %s %.2f (goal at most 1.3)\n", programs[i].first,
+                        median(application) / median(painted[i]));
+    }
 
     Child running(QStringLiteral(APPLICATION), {QStringLiteral("--background")}, env);
     const QString socket = scratch.filePath(QStringLiteral("runtime/" BUNDLE_ID ".socket"));
