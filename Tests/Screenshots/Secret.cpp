@@ -1,10 +1,12 @@
 #include "EngineDouble.h"
 #include "Screenshot.h"
 
+#include "TarnwickApp/Look/SecureField.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QJsonArray>
+#include <QPushButton>
 
 using namespace std::chrono_literals;
 
@@ -65,6 +67,19 @@ QCoro::Task<> refused(Stage& stage) {
     co_await stage.pause(200ms);
 }
 
+// Types into one of the secret window's fields and, when given, presses one of its buttons.
+std::function<QCoro::Task<>(Stage&)> typed(const char* field, const QString& text,
+                                           const char* button = nullptr) {
+    return [=](Stage& stage) -> QCoro::Task<> {
+        co_await listed(stage);
+        QWidget* window = stage.context.windows->window(WindowRegistry::secret);
+        window->findChild<SecureField*>(QString::fromLatin1(field))->setText(text);
+        if (button)
+            window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        co_await stage.pause(200ms);
+    };
+}
+
 State secret(const char* name, std::function<void(const QString&)> prepare,
              std::function<QCoro::Task<>(Stage&)> arrange = listed,
              std::function<std::shared_ptr<PhraseStore>()> phraseStore = {}) {
@@ -82,6 +97,13 @@ const Registration secretStates{{
            refused),
     secret("empty", listing({})),
     secret("phrase-setup", listing({request(false)}), listed,
+           [] { return std::make_shared<PhraseStoreAs>(true); }),
+    // A pasted key with an inner line break: the rule shows and Save stays off.
+    secret("line-break", listing({request(false)}),
+           typed("key", QStringLiteral("sk-test-1\nsk-test-2"))),
+    // Two characters are not a phrase: the rule shows under the field.
+    secret("phrase-refused", listing({request(false)}),
+           typed("phrase", QStringLiteral("ab"), "savePhrase"),
            [] { return std::make_shared<PhraseStoreAs>(true); }),
     secret("unavailable", listing({request(false)}), listed,
            [] { return std::make_shared<PhraseStoreAs>(false); }),
