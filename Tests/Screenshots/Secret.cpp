@@ -45,6 +45,16 @@ QJsonObject request(bool replaces) {
     return request;
 }
 
+// A reason long enough to make the details scroll.
+QJsonObject longWinded(QJsonObject request) {
+    request.insert(QStringLiteral("reason"),
+                   QStringLiteral("The release checklist calls the payments sandbox before every "
+                                  "tag, the nightly job replays yesterday's orders against it, "
+                                  "and the smoke tests of the checkout page need it as well, so "
+                                  "the key has to be in the staging slot before the next run."));
+    return request;
+}
+
 std::function<void(const QString&)> listing(const QJsonArray& requests,
                                             const QJsonObject& plan = {}) {
     return [requests, plan](const QString& workspace) {
@@ -80,6 +90,14 @@ std::function<QCoro::Task<>(Stage&)> typed(const char* field, const QString& tex
     };
 }
 
+// The refusal on a replacing request, in the smallest window the person can make.
+QCoro::Task<> refusedSmallest(Stage& stage) {
+    co_await refused(stage);
+    QWidget* window = stage.context.windows->window(WindowRegistry::secret);
+    window->resize(window->minimumSize());
+    co_await stage.pause(200ms);
+}
+
 State secret(const char* name, std::function<void(const QString&)> prepare,
              std::function<QCoro::Task<>(Stage&)> arrange = listed,
              std::function<std::shared_ptr<PhraseStore>()> phraseStore = {}) {
@@ -95,6 +113,11 @@ const Registration secretStates{{
                    {{QStringLiteral("fail"),
                      QJsonObject{{QStringLiteral("store"), QStringLiteral("value-unchanged")}}}}),
            refused),
+    secret("smallest",
+           listing({longWinded(request(true))},
+                   {{QStringLiteral("fail"),
+                     QJsonObject{{QStringLiteral("store"), QStringLiteral("value-unchanged")}}}}),
+           refusedSmallest),
     secret("empty", listing({})),
     secret("phrase-setup", listing({request(false)}), listed,
            [] { return std::make_shared<PhraseStoreAs>(true); }),
