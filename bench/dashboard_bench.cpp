@@ -157,7 +157,11 @@ int main(int argc, char** argv) {
             Run run(program);
             starts[index].append(double(run.painted()));
             QThread::sleep(2);
-            memory[index].append(sum(tree(run.pid()), pss) / 1024.0);
+            const QList<int> processes = tree(run.pid());
+            memory[index].append(sum(processes, pss) / 1024.0);
+            std::printf("%s: %lld ms, %.1f MiB in %lld processes\n", program.name,
+                        qint64(starts[index].back()), memory[index].back(),
+                        qint64(processes.size()));
             ++index;
         }
     }
