@@ -12,7 +12,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/ProjectTarnwick.desktop.in ${app_deskto
 
 set(bundle_programs tarnwick-open tarnwick-json)
 if(TARGET ProjectTarnwick)
-    list(APPEND bundle_programs ProjectTarnwick)
+    list(APPEND bundle_programs ProjectTarnwick ProjectTarnwick-desktop)
 endif()
 
 set(program_copies)

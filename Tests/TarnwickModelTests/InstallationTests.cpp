@@ -57,21 +57,35 @@ TEST_F(TemporaryHome, StoredValuesWinUnchangedEvenWhenEmpty) {
 }
 
 TEST_F(TemporaryHome, StartsWithTheStoredLanguageOrTheLegacyFlag) {
+    placeEngine(QStringLiteral("/.local/bin/project-tarnwick"), runnable);
+    const QString found = home.path() + QStringLiteral("/.local/bin/project-tarnwick");
+    const QString defaultWorkspace =
+        home.path() + QStringLiteral("/.local/share/project-tarnwick-full");
     struct Case {
         QJsonObject stored;
         AppLanguage expected;
+        QString executable;
+        QString workspace;
     };
     const Case cases[] = {
-        {{}, AppLanguage::system},
-        {{{QStringLiteral("russian"), true}}, AppLanguage::russian},
-        {{{QStringLiteral("language"), QStringLiteral("en")}, {QStringLiteral("russian"), true}},
-         AppLanguage::english},
+        {{}, AppLanguage::system, found, defaultWorkspace},
+        {{{QStringLiteral("russian"), true}, {QStringLiteral("workspace"), QStringLiteral("/ws")}},
+         AppLanguage::russian,
+         found,
+         QStringLiteral("/ws")},
+        {{{QStringLiteral("language"), QStringLiteral("en")},
+          {QStringLiteral("russian"), true},
+          {QStringLiteral("executable"), QStringLiteral("/opt/engine")}},
+         AppLanguage::english,
+         QStringLiteral("/opt/engine"),
+         defaultWorkspace},
     };
     for (const Case& c : cases) {
         const Model model(std::make_shared<MemoryDefaults>(c.stored), std::nullopt,
                           [] { return QStringList(); });
         EXPECT_EQ(model.language(), c.expected);
-        EXPECT_EQ(model.executable(), Model::configured(MemoryDefaults(c.stored)).executable);
+        EXPECT_EQ(model.executable(), c.executable);
+        EXPECT_EQ(model.workspace(), c.workspace);
     }
 }
 

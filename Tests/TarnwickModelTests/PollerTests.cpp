@@ -69,22 +69,39 @@ TEST_F(PollerFixture, GivesUpAtTheFifthErrorInARow) {
     EXPECT_EQ(model->job(), QStringLiteral("j1"));
 }
 
+// The request in flight comes back after the stop with what the engine says, not with a
+// cancellation: the stopped poller must drop it and ask nothing more.
 TEST_F(PollerFixture, StoppingDuringARequestPublishesNothingFromIt) {
     engine.answer(QStringLiteral("cancel"), QJsonObject());
-    engine.queue(QStringLiteral("job"), BridgeError::cancelled());
+    engine.answer(QStringLiteral("job"), BridgeError::backend(QStringLiteral("job-lost")));
     engine.hold(QStringLiteral("job"));
     run(seconds(2));
     ASSERT_EQ(engine.calls(QStringLiteral("job")).size(), 1);
     QCoro::waitFor(model->stop());
     engine.release();
     settle();
+    run(seconds(200));
     EXPECT_EQ(model->failure(), std::nullopt);
     EXPECT_FALSE(model->busy());
     EXPECT_EQ(model->job(), std::nullopt);
     EXPECT_EQ(engine.calls(QStringLiteral("cancel")).first().request.value(QStringLiteral("id")),
               QStringLiteral("j1"));
-    run(seconds(10));
     EXPECT_EQ(engine.calls(QStringLiteral("job")).size(), 1);
+}
+
+TEST_F(PollerFixture, AWorkingTurnOfAnotherJobTakesThePollerOver) {
+    engine.answer(QStringLiteral("get"),
+                  transcript({workingTurn(QStringLiteral("r9"), QStringLiteral("j9"))}));
+    model->setSelected(QStringLiteral("c2"));
+    QCoro::waitFor(model->load(QStringLiteral("c2")));
+    EXPECT_EQ(model->job(), QStringLiteral("j9"));
+    engine.answer(QStringLiteral("job"), jobStatus(QStringLiteral("working")));
+    run(seconds(4));
+    const QList<FakeEngine::Call> asked = engine.calls(QStringLiteral("job"));
+    ASSERT_EQ(asked.size(), 2);
+    for (const FakeEngine::Call& call : asked)
+        EXPECT_EQ(call.request.value(QStringLiteral("id")), QStringLiteral("j9"));
+    EXPECT_TRUE(model->busy());
 }
 
 TEST_F(PollerFixture, AFailedStopReloadsTheConversation) {

@@ -398,7 +398,7 @@ TEST_F(SecretWatchTest, SavePhrase) {
         store->writes.clear();
         store->error = c.error;
         makeModel();
-        EXPECT_EQ(model->savePhrase(c.typed), c.saved) << c.typed.toStdString();
+        EXPECT_EQ(QCoro::waitFor(model->savePhrase(c.typed)), c.saved) << c.typed.toStdString();
         EXPECT_EQ(store->writes, c.writes) << c.typed.toStdString();
         EXPECT_EQ(model->secretStage(), c.stage) << c.typed.toStdString();
     }
@@ -407,7 +407,7 @@ TEST_F(SecretWatchTest, SavePhrase) {
 TEST_F(SecretWatchTest, SavePhraseWithoutAStoreIsUnavailable) {
     phraseStore = nullptr;
     makeModel();
-    EXPECT_FALSE(model->savePhrase(QStringLiteral("blue sky")));
+    EXPECT_FALSE(QCoro::waitFor(model->savePhrase(QStringLiteral("blue sky"))));
     EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
 }
 
@@ -424,9 +424,16 @@ TEST_F(SecretWatchTest, PhraseStageReadsTheStore) {
     EXPECT_EQ(changed, 2);
 }
 
-TEST_F(SecretWatchTest, TheWatchAndTheStageReadTheKeychainOffTheMainThread) {
+TEST_F(SecretWatchTest, NoKeychainCallOnTheMainThread) {
     pass({requestA});
     QCoro::waitFor(model->readPhraseStage());
+    int savingChanges = 0;
+    QObject::connect(model.get(), &Model::phraseSavingChanged,
+                     [&savingChanges] { ++savingChanges; });
+    EXPECT_TRUE(QCoro::waitFor(model->savePhrase(QStringLiteral("green sea"))));
+    EXPECT_EQ(savingChanges, 2);
+    EXPECT_FALSE(model->phraseSaving());
+    EXPECT_EQ(model->phraseStage(), SecretPromptStage::prompt(QStringLiteral("green sea")));
     store->error = PhraseStoreError::unavailable();
     pass({requestA});
     EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());

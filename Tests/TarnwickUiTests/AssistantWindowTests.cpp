@@ -6,7 +6,9 @@
 #include "TarnwickApp/Assistant/ConversationRow.h"
 #include "TarnwickApp/Assistant/QuestionField.h"
 #include "TarnwickApp/Assistant/Sidebar.h"
+#include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Assistant/TranscriptView.h"
+#include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Assistant/WelcomePanel.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +308,36 @@ TEST_F(AssistantWindowTest, NewTurnsScrollToTheEndAndTheWelcomeGoes) {
     settle();
     EXPECT_TRUE(transcript->welcome()->isVisible());
     EXPECT_TRUE(transcript->turnViews().isEmpty());
+}
+
+TEST_F(AssistantWindowTest, ATurnKeepsItsOpenSourcesWhenItComesBackIntoView) {
+    QJsonArray turns;
+    for (int i = 0; i < 60; ++i) {
+        QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+        turn.insert(QStringLiteral("question"), QStringLiteral("Question %1?").arg(i));
+        turn.insert(
+            QStringLiteral("answer"),
+            QJsonObject{{QStringLiteral("answer"), QStringLiteral("An answer.")},
+                        {QStringLiteral("evidence"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("F")}}}}});
+        turns.append(turn);
+    }
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns));
+    showWindow();
+    TranscriptView* transcript = view->transcript();
+    ASSERT_TRUE(transcript->turnViews().contains(59));
+    QTest::mouseClick(transcript->turnViews().value(59)->sources()->header(), Qt::LeftButton);
+    settle();
+
+    transcript->verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_FALSE(transcript->turnViews().contains(59));
+    transcript->verticalScrollBar()->setValue(transcript->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_TRUE(transcript->turnViews().contains(59));
+    EXPECT_TRUE(transcript->turnViews().value(59)->sources()->isOpen());
+    EXPECT_FALSE(transcript->turnViews().value(58)->sources()->isOpen());
 }
 
 TEST_F(AssistantWindowTest, NoConversationsLeavesTheHeaderAndTheFooter) {

@@ -101,6 +101,8 @@ protected:
         QWidget* button = probe().find(QString::fromLatin1(name));
         ASSERT_TRUE(button && button->isVisibleTo(view.get()) && button->isEnabled()) << name;
         QTest::mouseClick(button, Qt::LeftButton);
+        // A phrase is written on a worker thread.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !model->phraseSaving(); }, 20000));
     }
     // Waits until the answer on its way has come back.
     void awaitAnswer() {

@@ -115,6 +115,8 @@ protected:
         section->field()->wipe();
         QTest::keyClicks(section->field(), typed);
         QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+        // The phrase is written on a worker thread, and the store read once more after it.
+        waitFor([this] { return !model->phraseSaving(); });
     }
 
     QString caption() const { return section->caption()->text(); }
@@ -202,6 +204,7 @@ TEST_F(SettingsPhraseTest, ARefusedPhraseKeepsTheTypedTextAndAGoodOneClearsIt) {
     EXPECT_FALSE(section->field()->text().isEmpty());
 
     QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    waitFor([this] { return !model->phraseSaving(); });
     waitFor([this] { return section->field()->text().isEmpty(); });
     EXPECT_EQ(caption(), keyringCaption);
     EXPECT_EQ(store->writes, QStringList{phrase});

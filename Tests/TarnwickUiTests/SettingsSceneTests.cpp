@@ -9,6 +9,7 @@
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,8 @@ TEST_F(SettingsScene, TheSettingsWindowShowsTheSettingsAtTheirWidth) {
     EXPECT_EQ(window->width(), SettingsView::contentWidth);
     // The window follows the content's height as parts appear.
     EXPECT_EQ(window->height(), view->height());
+    EXPECT_FALSE(view->executableRow().field->hasFocus());
+    EXPECT_EQ(window->focusWidget(), view);
 }
 
 } // namespace tarnwick

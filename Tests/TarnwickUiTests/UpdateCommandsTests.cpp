@@ -1,5 +1,8 @@
 #include "UpdateFixture.h"
 
+#include "TarnwickApp/Shell/AppCommands.h"
+#include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/UpdateCommands.h"
 #include "TarnwickApp/Upkeep/UpdateToolbarButton.h"
 
@@ -163,4 +166,25 @@ TEST_F(UpdateItems, ToolbarButtonShowsWhileStagedAndSaysWhenARestartCouldNotStar
     stage({});
     updates->check();
     EXPECT_FALSE(widget()->isVisible());
+}
+
+TEST_F(UpdateItems, ApplicationMenusHoldTheItemAfterAbout) {
+    WindowRegistry registry(*model);
+    AppContext context;
+    context.model = model.get();
+    context.windows = &registry;
+    context.updates = updates.get();
+    ApplicationDelegate delegate(context, QStringList());
+    AppCommands commands(context, delegate);
+    const QList<QAction*> help = commands.helpMenu()->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text(), QStringLiteral("About Project Tarnwick"));
+    EXPECT_FALSE(help[1]->isVisible());
+
+    stage(v200);
+    updates->check();
+    EXPECT_TRUE(help[1]->isVisible());
+    EXPECT_EQ(help[1]->text(), QStringLiteral("Restart to update"));
+    help[1]->trigger();
+    EXPECT_EQ(spawns.size(), 1);
 }

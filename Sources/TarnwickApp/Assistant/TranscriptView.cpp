@@ -20,6 +20,9 @@ constexpr int spacing = 24;
 constexpr int turnSpacing = 12;
 constexpr int widest = 760;
 constexpr int markerHeight = 1;
+// How long one slice of the event loop may spend building turns before it lets a frame
+// through; the rest are built in the next slice.
+constexpr qint64 sliceMilliseconds = 4;
 
 int heightIn(QWidget* widget, int width) {
     widget->ensurePolished();
@@ -88,8 +91,7 @@ void TranscriptView::reset() {
     measuredWidth_ = -1;
     welcome_->setVisible(turns.isEmpty());
     restack();
-    QTimer::singleShot(0, this, &TranscriptView::arrange);
-    arrangeQueued_ = true;
+    queueArrange();
 }
 
 void TranscriptView::rebuild() {
@@ -102,11 +104,12 @@ void TranscriptView::rebuild() {
 void TranscriptView::arrange() {
     arrangeQueued_ = false;
     if (arranging_) {
-        arrangeQueued_ = true;
-        QTimer::singleShot(0, this, &TranscriptView::arrange);
+        queueArrange();
         return;
     }
     arranging_ = true;
+    slice_.start();
+    builtInSlice_ = false;
     const int width = columnWidth();
     if (width != measuredWidth_) {
         measuredWidth_ = width;
@@ -120,43 +123,63 @@ void TranscriptView::arrange() {
     restack();
     // Each pass builds and measures what is in view; a changed height moves what follows,
     // which may bring other turns into view.
-    const int margin = viewport()->height() / 2;
-    for (int pass = 0; pass < 8; ++pass) {
+    Progress progress{true, false};
+    for (int pass = 0; pass < 8 && progress.changed && !progress.unfinished; ++pass) {
         const int top = verticalScrollBar()->value();
-        if (!measureVisible(top - margin, top + viewport()->height() + margin))
-            break;
+        progress = measureVisible(top, top + viewport()->height());
     }
     if (followEnd_)
         setScroll(endScroll());
     place();
     arranging_ = false;
+    // Turns left without a view get theirs in the next slice, so no frame waits for many.
+    if (progress.unfinished)
+        queueArrange();
 }
 
-bool TranscriptView::measureVisible(int top, int bottom) {
+void TranscriptView::queueArrange() {
+    if (arrangeQueued_)
+        return;
+    arrangeQueued_ = true;
+    QTimer::singleShot(0, this, &TranscriptView::arrange);
+}
+
+TranscriptView::Progress TranscriptView::measureVisible(int top, int bottom) {
     const qsizetype count = qsizetype(sizes_.size());
     const int scroll = verticalScrollBar()->value();
     const qsizetype anchor = firstBelow(scroll);
     const int offset = anchor < count ? scroll - tops_[anchor] : 0;
-    bool changed = false;
+    Progress progress{false, false};
     for (qsizetype i = firstBelow(top); i < count && tops_[i] < bottom; ++i) {
         TurnView* view = built_.value(i, nullptr);
-        if (!view)
+        if (!view) {
+            if (builtInSlice_ && slice_.elapsed() >= sliceMilliseconds) {
+                progress.unfinished = true;
+                break;
+            }
             view = build(i);
-        if (measured_[i])
-            continue;
-        measured_[i] = true;
-        const int height = heightIn(view, measuredWidth_);
-        changed = changed || height != heights_[i];
-        heights_[i] = height;
+            builtInSlice_ = true;
+        }
+        if (!measured_[i]) {
+            measured_[i] = true;
+            const int height = heightIn(view, measuredWidth_);
+            progress.changed = progress.changed || height != heights_[i];
+            heights_[i] = height;
+        }
+        // Laid out and shown within the slice's time, not after it.
+        if (view->isHidden()) {
+            view->resize(measuredWidth_, heights_[i]);
+            view->show();
+        }
     }
-    if (!changed)
-        return false;
+    if (!progress.changed)
+        return progress;
     restack();
     if (followEnd_)
         setScroll(endScroll());
     else if (anchor < count)
         setScroll(tops_[anchor] + offset);
-    return true;
+    return progress;
 }
 
 void TranscriptView::place() {
@@ -186,19 +209,21 @@ void TranscriptView::place() {
 TurnView* TranscriptView::build(qsizetype index) {
     const Turn& turn = model_.turns().at(index);
     auto* view = new TurnView(model_, turn, open_.value(turn.id, false), viewport());
-    connect(view, &TurnView::sourcesOpenChanged, this, [this, id = turn.id](bool open) {
+    connect(view, &TurnView::sourcesOpenChanged, this, [this, view, id = turn.id](bool open) {
         open_.insert(id, open);
         // The person is reading here: the transcript no longer holds on to its end.
         followEnd_ = false;
+        const qsizetype index = built_.key(view, -1);
+        if (index >= 0)
+            measured_[index] = false;
+        queueArrange();
     });
-    view->installEventFilter(this);
     built_.insert(index, view);
     return view;
 }
 
 void TranscriptView::drop(qsizetype index) {
     TurnView* view = built_.take(index);
-    view->removeEventFilter(this);
     view->hide();
     view->deleteLater();
 }
@@ -278,18 +303,10 @@ void TranscriptView::scrollContentsBy(int, int) {
 bool TranscriptView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport() && event->type() == QEvent::Resize) {
         arrange();
-    } else if (event->type() == QEvent::LayoutRequest) {
-        // A view whose content changed (sources opened, welcome redrawn) is measured again.
-        for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
-            if (it.value() == watched)
-                measured_[it.key()] = false;
-        }
-        if (watched == welcome_)
-            measuredWidth_ = -1;
-        if (!arrangeQueued_) {
-            arrangeQueued_ = true;
-            QTimer::singleShot(0, this, &TranscriptView::arrange);
-        }
+    } else if (watched == welcome_ && event->type() == QEvent::LayoutRequest) {
+        // The welcome panel changed its texts: measured again.
+        measuredWidth_ = -1;
+        queueArrange();
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }

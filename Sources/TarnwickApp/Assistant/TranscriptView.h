@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 
@@ -50,10 +51,17 @@ private:
         bool sources;
     };
 
+    // What one pass of building and measuring did.
+    struct Progress {
+        bool changed;
+        bool unfinished;
+    };
+
     void reset();
     void rebuild();
     void arrange();
-    bool measureVisible(int top, int bottom);
+    void queueArrange();
+    Progress measureVisible(int top, int bottom);
     void place();
     TurnView* build(qsizetype index);
     void drop(qsizetype index);
@@ -75,6 +83,8 @@ private:
     // Whether each turn's sources are open, by turn id.
     QHash<QString, bool> open_;
     int measuredWidth_ = -1;
+    QElapsedTimer slice_;
+    bool builtInSlice_ = false;
     bool followEnd_ = false;
     bool arranging_ = false;
     bool scrolling_ = false;

@@ -65,6 +65,7 @@ QCoro::Task<> Model::showChosenConversation() {
 }
 
 QCoro::Task<> Model::load(QString id) {
+    const QPointer<Model> self(this);
     const QUuid generation = generation_;
     Reply reply = co_await attempt(QStringLiteral("get"), idRequest(id));
     if (reply.error) {
@@ -73,6 +74,7 @@ QCoro::Task<> Model::load(QString id) {
         co_return;
     }
     Transcript transcript = co_await Transcript::parsedOffThread(std::move(reply.object));
+    stopIfReleased(self);
     if (generation_ != generation || selected_ != id)
         co_return;
     publishTurns(std::move(transcript.turns));

@@ -34,10 +34,13 @@ bool isCancellation(std::exception_ptr error) {
 } // namespace
 
 void Model::startPolling(const QString& conversation, const QString& job) {
-    if (pollToken_ && job_ == job)
+    // The callers publish the job before they call, so only the poller's own job tells whether
+    // it already follows this one.
+    if (pollToken_ && polledJob_ == job)
         return;
     stopPolling();
     pollToken_ = QUuid::createUuid();
+    polledJob_ = job;
     polling_.emplace();
     poll(QPointer<Model>(this), {*pollToken_, generation_, conversation, job},
          polling_->get_token(), clock_);
@@ -46,8 +49,7 @@ void Model::startPolling(const QString& conversation, const QString& job) {
 void Model::stopPolling() {
     if (polling_)
         polling_->request_stop();
-    polling_.reset();
-    pollToken_.reset();
+    abandonPolling();
 }
 
 bool Model::follows(const JobPoll& poll) const {
@@ -57,6 +59,7 @@ bool Model::follows(const JobPoll& poll) const {
 void Model::abandonPolling() {
     polling_.reset();
     pollToken_.reset();
+    polledJob_.reset();
 }
 
 QCoro::Task<> Model::finishJob(QString conversation) {

@@ -67,8 +67,10 @@ QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
 
 QCoro::Task<std::optional<Backend>> Model::secretBackend() {
     // Checking the bundle's signature takes time, so it runs off the main thread.
+    const QPointer<Model> self(this);
     QFuture<std::optional<QString>> lookup = QtConcurrent::run(secretEngine_);
     const std::optional<QString> path = co_await lookup;
+    stopIfReleased(self);
     if (!path)
         co_return std::nullopt;
     co_return Backend{*path, activeWorkspace_};
@@ -100,12 +102,28 @@ QCoro::Task<Model::Reply> Model::attempt(QString action, TextMap request, std::s
 
 QCoro::Task<Model::Reply> Model::attemptWithin(QString action, TextMap request, double timeout,
                                                std::stop_token stop) {
+    return outcome(call(std::move(action), std::move(request), timeout, std::move(stop)));
+}
+
+QCoro::Task<Model::Reply> Model::secretAttempt(TextMap request) {
+    return outcome(secretCall(std::move(request)));
+}
+
+QCoro::Task<Model::Reply> Model::outcome(QCoro::Task<QJsonObject> call) {
+    const QPointer<Model> self(this);
+    Reply reply;
     try {
-        QJsonObject object = co_await call(action, request, timeout, stop);
-        co_return Reply{std::move(object), nullptr};
+        reply.object = co_await std::move(call);
     } catch (...) {
-        co_return Reply{{}, std::current_exception()};
+        reply.error = std::current_exception();
     }
+    stopIfReleased(self);
+    co_return reply;
+}
+
+void Model::stopIfReleased(const QPointer<Model>& self) {
+    if (!self)
+        throw ModelReleased();
 }
 
 TextMap Model::idRequest(const QString& id) {

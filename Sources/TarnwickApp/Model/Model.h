@@ -43,6 +43,13 @@ using Transport = std::function<QCoro::Task<QJsonObject>(QString action, TextMap
 using SecretEngineLookup = std::function<std::optional<QString>()>;
 using PreferredLanguages = std::function<QStringList()>;
 
+// Ends a coroutine of a model that was released while it waited, where it would resume, so that
+// nothing of the model is touched after.
+class ModelReleased final : public std::exception {
+public:
+    const char* what() const noexcept override { return "model-released"; }
+};
+
 // The one object that holds what the screens show and runs every engine operation.
 class Model final : public QObject {
     Q_OBJECT
@@ -92,6 +99,7 @@ class Model final : public QObject {
     Q_PROPERTY(bool secretBusy READ secretBusy NOTIFY secretBusyChanged)
     Q_PROPERTY(std::optional<bool> analyticsOn READ analyticsOn NOTIFY analyticsOnChanged)
     Q_PROPERTY(tarnwick::SecretPromptStage phraseStage READ phraseStage NOTIFY phraseStageChanged)
+    Q_PROPERTY(bool phraseSaving READ phraseSaving NOTIFY phraseSavingChanged)
     Q_PROPERTY(std::optional<QString> sendBlocked READ sendBlocked NOTIFY sendBlockedChanged)
     Q_PROPERTY(bool questionBlank READ questionBlank NOTIFY questionBlankChanged)
     Q_PROPERTY(bool canStartServer READ canStartServer NOTIFY canStartServerChanged)
@@ -170,8 +178,9 @@ public:
     QCoro::Task<> readSecretRequests();
     // Sends the key, or declines when `value` is nothing.
     QCoro::Task<> answerSecret(SecretRequest request, std::optional<QString> value);
-    // Stores a valid phrase; false when the phrase breaks the rule or the store fails.
-    bool savePhrase(const QString& text);
+    // Stores a valid phrase; false when the phrase breaks the rule or the store fails. The
+    // store is written on a worker thread; `phraseSaving` is true meanwhile.
+    QCoro::Task<bool> savePhrase(QString text);
     // Reads the phrase store afresh into `phraseStage`, as the phrase settings show it.
     QCoro::Task<> readPhraseStage();
     QString secretMessage(const Failure& failure) const;
@@ -233,6 +242,7 @@ public:
     bool secretBusy() const { return secretBusy_; }
     std::optional<bool> analyticsOn() const { return analyticsOn_; }
     const SecretPromptStage& phraseStage() const { return phraseStage_; }
+    bool phraseSaving() const { return phraseSaving_; }
     // The clock of every wait, also of the waits a screen makes on the model's behalf.
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
@@ -282,6 +292,7 @@ signals:
     void secretBusyChanged();
     void analyticsOnChanged();
     void phraseStageChanged();
+    void phraseSavingChanged();
     // The derived values: emitted whenever what they give changes.
     void sendBlockedChanged();
     void questionBlankChanged();
@@ -329,6 +340,10 @@ private:
     // The request of the actions that name one conversation or job.
     static TextMap idRequest(const QString& id);
     QCoro::Task<Reply> attempt(QString action, TextMap request, std::stop_token stop = {});
+    QCoro::Task<Reply> secretAttempt(TextMap request);
+    // The outcome of an engine call as a value.
+    QCoro::Task<Reply> outcome(QCoro::Task<QJsonObject> call);
+    static void stopIfReleased(const QPointer<Model>& self);
     void apply(const QJsonObject& status);
     void applyReadiness();
     QCoro::Task<> showChosenConversation();
@@ -350,6 +365,8 @@ private:
     static QCoro::Task<> watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> clock);
     // Reads the phrase store on a worker thread: a keychain call may wait on an unlock prompt.
     QCoro::Task<SecretPromptStage> storedStage();
+    // Writes the phrase on a worker thread; false when the store fails.
+    QCoro::Task<bool> writePhrase(QString phrase);
     QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
     void dropSecretRequest(const QString& requestId);
 
@@ -398,6 +415,7 @@ private:
     bool secretBusy_ = false;
     std::optional<bool> analyticsOn_;
     SecretPromptStage phraseStage_ = SecretPromptStage::needsPhrase();
+    bool phraseSaving_ = false;
     std::shared_ptr<PhraseStore> phraseStore_;
     // One keychain call at a time.
     std::shared_ptr<std::mutex> phraseStoreLock_ = std::make_shared<std::mutex>();
@@ -409,6 +427,8 @@ private:
     // The running poll task, by its cancellation.
     std::optional<std::stop_source> polling_;
     std::optional<QUuid> pollToken_;
+    // The job that the running poller follows.
+    std::optional<QString> polledJob_;
     bool sending_ = false;
     std::optional<QString> draftRequest_;
     QString activeExecutable_;

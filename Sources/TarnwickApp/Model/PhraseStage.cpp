@@ -11,36 +11,54 @@ namespace tarnwick {
 QCoro::Task<SecretPromptStage> Model::storedStage() {
     if (!phraseStore_)
         co_return SecretPromptStage::unavailable();
+    const QPointer<Model> self(this);
     QFuture<SecretPromptStage> reading =
         QtConcurrent::run([store = phraseStore_, lock = phraseStoreLock_] {
             const std::lock_guard hold(*lock);
             return SecretPromptStage::of(*store);
         });
-    co_return co_await reading;
+    SecretPromptStage stage = co_await reading;
+    stopIfReleased(self);
+    co_return stage;
 }
 
 QCoro::Task<> Model::readPhraseStage() {
-    const QPointer<Model> self(this);
     SecretPromptStage stage = co_await storedStage();
-    if (self)
-        assign(phraseStage_, std::move(stage), &Model::phraseStageChanged);
+    assign(phraseStage_, std::move(stage), &Model::phraseStageChanged);
 }
 
-bool Model::savePhrase(const QString& text) {
+QCoro::Task<bool> Model::savePhrase(QString text) {
     const std::optional<QString> phrase = Phrase::normalized(text);
-    if (!phrase)
-        return false;
-    try {
-        if (!phraseStore_)
-            throw PhraseStoreError::unavailable();
-        const std::lock_guard hold(*phraseStoreLock_);
-        phraseStore_->write(*phrase);
-    } catch (...) {
-        assign(secretStage_, SecretPromptStage::unavailable(), &Model::secretStageChanged);
-        return false;
-    }
-    assign(secretStage_, SecretPromptStage::prompt(*phrase), &Model::secretStageChanged);
-    return true;
+    if (!phrase || phraseSaving_)
+        co_return false;
+    assign(phraseSaving_, true, &Model::phraseSavingChanged);
+    const bool written = co_await writePhrase(*phrase);
+    assign(secretStage_,
+           written ? SecretPromptStage::prompt(*phrase) : SecretPromptStage::unavailable(),
+           &Model::secretStageChanged);
+    // The phrase settings show what the store holds now, not what was asked of it.
+    co_await readPhraseStage();
+    assign(phraseSaving_, false, &Model::phraseSavingChanged);
+    co_return written;
+}
+
+QCoro::Task<bool> Model::writePhrase(QString phrase) {
+    if (!phraseStore_)
+        co_return false;
+    const QPointer<Model> self(this);
+    QFuture<bool> writing =
+        QtConcurrent::run([store = phraseStore_, lock = phraseStoreLock_, phrase] {
+            const std::lock_guard hold(*lock);
+            try {
+                store->write(phrase);
+                return true;
+            } catch (...) {
+                return false;
+            }
+        });
+    const bool written = co_await writing;
+    stopIfReleased(self);
+    co_return written;
 }
 
 } // namespace tarnwick

@@ -65,20 +65,13 @@ QCoro::Task<> Model::watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> 
 }
 
 QCoro::Task<> Model::readSecretRequests() {
-    std::optional<QList<SecretRequest>> listed;
-    try {
-        // Any failure ends the pass quietly: a later pass tries again.
-        listed =
-            SecretRequest::list(co_await secretCall(*SecretRequest::input(QStringLiteral("list"))));
-    } catch (...) {
-        co_return;
-    }
+    const Reply reply = co_await secretAttempt(*SecretRequest::input(QStringLiteral("list")));
+    // Any failure ends the pass quietly: a later pass tries again.
+    std::optional<QList<SecretRequest>> listed =
+        reply.error ? std::nullopt : SecretRequest::list(reply.object);
     if (!listed)
         co_return;
-    const QPointer<Model> self(this);
     SecretPromptStage stage = co_await storedStage();
-    if (!self)
-        co_return;
     assign(secretStage_, std::move(stage), &Model::secretStageChanged);
     if (secretStage_.kind() == SecretPromptStage::Kind::unavailable) {
         // Without a phrase no prompt can be trusted, so the engine is told at once.
@@ -98,11 +91,9 @@ QCoro::Task<> Model::answerUnavailable(QList<SecretRequest> requests) {
     for (const SecretRequest& request : requests) {
         const std::optional<TextMap> map = SecretRequest::input(
             QStringLiteral("unavailable"), request.requestId, std::nullopt, unavailableReason);
-        try {
-            co_await secretCall(*map);
-        } catch (...) {
-            // The engine is told again in the next pass while it still lists the request.
-        }
+        // A failure is left alone: the engine is told again in the next pass while it still
+        // lists the request.
+        co_await secretAttempt(*map);
     }
 }
 
@@ -113,12 +104,7 @@ QCoro::Task<> Model::answerSecret(SecretRequest request, std::optional<QString> 
     if (!map || secretBusy_)
         co_return;
     assign(secretBusy_, true, &Model::secretBusyChanged);
-    std::exception_ptr error;
-    try {
-        co_await secretCall(*map);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = (co_await secretAttempt(*map)).error;
     if (!error) {
         assign(secretFailure_, std::nullopt, &Model::secretFailureChanged);
         dropSecretRequest(request.requestId);

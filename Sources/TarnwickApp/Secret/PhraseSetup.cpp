@@ -9,6 +9,7 @@
 #include "TarnwickApp/Model/Model.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tarnwick {
@@ -33,7 +34,7 @@ PhraseSetup::PhraseSetup(Model& model, QWidget* parent) : QWidget(parent), model
     save_ = new PrimaryButton(QString(), this);
     save_->setObjectName(QStringLiteral("savePhrase"));
     save_->setAutoDefault(false);
-    connect(save_, &QPushButton::clicked, this, &PhraseSetup::save);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     for (QWidget* item : {static_cast<QWidget*>(title_), static_cast<QWidget*>(explanation_),
                           static_cast<QWidget*>(phrase_), static_cast<QWidget*>(rule_)})
         layout->addWidget(item);
@@ -58,10 +59,14 @@ void PhraseSetup::reset() {
     render();
 }
 
-void PhraseSetup::save() {
+QCoro::Task<> PhraseSetup::save() {
     // A saved phrase turns the model's stage, and with it the window, to the request form.
-    refused_ = !model_.savePhrase(phrase_->text());
-    if (!refused_)
+    const QPointer<PhraseSetup> self(this);
+    const bool saved = co_await model_.savePhrase(phrase_->text());
+    if (!self)
+        co_return;
+    refused_ = !saved;
+    if (saved)
         phrase_->wipe();
     render();
 }

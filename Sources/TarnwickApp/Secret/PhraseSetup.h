@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class QLabel;
 class QPushButton;
 
@@ -21,7 +23,7 @@ public:
     void reset();
 
 private:
-    void save();
+    QCoro::Task<> save();
 
     Model& model_;
     bool refused_ = false;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tarnwick {
@@ -37,7 +38,7 @@ PhraseSettings::PhraseSettings(Model& model, QWidget* parent)
                           static_cast<QWidget*>(caption_)})
         layout->addWidget(part);
 
-    connect(save_, &QPushButton::clicked, this, &PhraseSettings::save);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(&model_, &Model::phraseStageChanged, this, &PhraseSettings::redraw);
     connect(&model_, &Model::languageCodeChanged, this, &PhraseSettings::redraw);
     redraw();
@@ -81,13 +82,17 @@ bool PhraseSettings::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PhraseSettings::save() {
-    refused_ = !model_.savePhrase(field_->text());
-    if (!refused_)
+// A saved or failed write also reads the store again: one that failed to write may fail to read
+// as well.
+QCoro::Task<> PhraseSettings::save() {
+    const QPointer<PhraseSettings> self(this);
+    const bool saved = co_await model_.savePhrase(field_->text());
+    if (!self)
+        co_return;
+    refused_ = !saved;
+    if (saved)
         field_->wipe();
     redraw();
-    // A store that failed to write may fail to read as well; the next read of it tells.
-    model_.readPhraseStage();
 }
 
 } // namespace tarnwick

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class QLabel;
 
 namespace tarnwick {
@@ -32,7 +34,7 @@ protected:
 
 private:
     void redraw();
-    void save();
+    QCoro::Task<> save();
 
     Model& model_;
     // The last save was refused; stays until a save works.

@@ -67,6 +67,8 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
     : QWidget(parent), model_(model), loginItem_(loginItem), chooser_(std::move(chooser)) {
     applyWindowStyle(this);
     setFixedWidth(contentWidth);
+    // No field has the keyboard when the window opens; Return still saves.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(Theme::gap());
@@ -266,12 +268,15 @@ bool SettingsView::event(QEvent* event) {
     return handled;
 }
 
-// Each time the window is shown, its usage-data switch asks the engine again.
+// Each time the window is shown no field has the keyboard yet, and the usage-data switch asks
+// the engine again.
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitHeight();
-    if (!event->spontaneous())
-        model_.loadAnalytics();
+    if (event->spontaneous())
+        return;
+    setFocus();
+    model_.loadAnalytics();
 }
 
 // Return is the window's default action, as long as nothing inside took it.

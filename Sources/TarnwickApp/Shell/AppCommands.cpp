@@ -8,6 +8,7 @@
 #include "TarnwickApp/Shell/DashboardCommands.h"
 #include "TarnwickApp/Shell/WindowCommands.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Upkeep/UpdateCommands.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -29,6 +30,11 @@ AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegat
                new ApplicationCommands(file_.get(), help_.get(), model, open, this),
                new DashboardCommands(dashboard_.get(), model, context_.web, open, this),
                new WindowCommands(window_.get(), windows, this)};
+    // The update item follows About, the Help menu's last item so far.
+    if (context_.updates) {
+        auto* update = new UpdateCommands(model, *context_.updates, this);
+        update->addTo(*help_, help_->actions().value(help_->actions().size() - 1));
+    }
 
     for (const auto changed : {&Model::languageChanged, &Model::busyChanged,
                                &Model::selectedChanged, &Model::conversationsChanged,

@@ -4,10 +4,9 @@
 #include "TarnwickCore/Bridge/Child.h"
 #include "TarnwickCore/Bridge/ChildEnvironment.h"
 #include "TarnwickCore/Bridge/ReplyClassification.h"
+#include "TarnwickCore/Bridge/RequestJson.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcessEnvironment>
 
 #include <fcntl.h>
@@ -35,13 +34,6 @@ ChildEnvironment childEnvironment(const QString& action, const QString& workspac
     return ChildEnvironment::fromMap(env);
 }
 
-QByteArray encoded(const TextMap& input) {
-    QJsonObject request;
-    for (auto it = input.cbegin(); it != input.cend(); ++it)
-        request.insert(it.key(), it.value());
-    return QJsonDocument(request).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double timeout,
@@ -58,7 +50,7 @@ QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double time
 QByteArray Backend::run(const QString& action, const TextMap& input, double timeout,
                         Child& child) const {
     validate(action);
-    const QByteArray request = encoded(input);
+    const QByteArray request = requestJson(input);
     const ChildEnvironment env = childEnvironment(action, workspace);
     const QStringList arguments = {executable, QStringLiteral("full"), QStringLiteral("assistant"),
                                    action};

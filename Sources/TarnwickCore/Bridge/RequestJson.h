@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TarnwickCore/Bridge/Bridge.h"
+
+#include <QByteArray>
+
+namespace tarnwick {
+
+// The request as compact JSON text: one object of the map's texts, in the map's key order.
+// Written directly rather than through a document tree, which costs more than the engine
+// call's own spawn takes on a cold thread.
+QByteArray requestJson(const TextMap& input);
+
+} // namespace tarnwick

@@ -1,0 +1,160 @@
+#include "EngineDouble.h"
+#include "QtPrinters.h"
+#include "VirtualClock.h"
+
+#include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Assistant/Composer.h"
+#include "TarnwickApp/Assistant/ConversationRow.h"
+#include "TarnwickApp/Assistant/QuestionField.h"
+#include "TarnwickApp/Assistant/Sidebar.h"
+#include "TarnwickApp/Assistant/TranscriptView.h"
+#include "TarnwickApp/Assistant/TurnView.h"
+#include "TarnwickApp/Assistant/WelcomePanel.h"
+#include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/Theme.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A question's road through the real window and the engine test double, with job polls in
+// virtual time.
+class AssistantRoadTest : public testing::Test {
+protected:
+    void open(const QJsonObject& plan) {
+        ASSERT_TRUE(writeDoubleState(workspace.path(), QStringLiteral("assistant"),
+                                     {{QStringLiteral("plan"), plan}}));
+        const QJsonObject stored{
+            {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
+            {QStringLiteral("workspace"), workspace.path()}};
+        model = std::make_unique<Model>(
+            std::make_shared<MemoryDefaults>(stored), std::nullopt,
+            [] { return QStringList{QStringLiteral("en")}; }, nullptr, clock,
+            [] { return std::optional<QString>(); });
+        view = std::make_unique<AssistantView>(*model, [](const QString&) {});
+        view->resize(1080, 760);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(waitUntil([this] { return model->ready() && !model->connecting(); }));
+    }
+
+    // Runs the event loop until the condition holds; the deadline only guards against a hang.
+    static bool waitUntil(const std::function<bool()>& condition) {
+        const QDeadlineTimer guard(60000);
+        while (!condition() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+
+    // Asks the first suggested question with Ctrl+Enter and waits for its turn to show.
+    void askSuggestion() {
+        QTest::mouseClick(view->welcome()->suggestions().first(), Qt::LeftButton);
+        ASSERT_TRUE(view->composing());
+        QTest::keyClick(view->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([this] {
+            return !model->turns().isEmpty() && model->job() && !model->conversations().isEmpty();
+        }));
+        settle();
+    }
+
+    // The newest turn's view, as the transcript shows it.
+    TurnView* lastTurn() const {
+        const auto& views = view->transcript()->turnViews();
+        const qsizetype last = model->turns().size() - 1;
+        return views.contains(last) ? views.value(last) : nullptr;
+    }
+
+    QTemporaryDir workspace;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::unique_ptr<Model> model;
+    std::unique_ptr<AssistantView> view;
+};
+
+TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
+    open({{QStringLiteral("polls"), 0}});
+    ASSERT_TRUE(view->welcome()->isVisible());
+    askSuggestion();
+
+    EXPECT_FALSE(view->welcome()->isVisible());
+    ASSERT_EQ(view->sidebar()->rows().size(), 1);
+    EXPECT_TRUE(view->sidebar()->rows().first()->isSelected());
+    EXPECT_EQ(view->sidebar()->rows().first()->title(),
+              QStringLiteral("Which projects need attention?"));
+    ASSERT_NE(lastTurn(), nullptr);
+    EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("question"))->text(),
+              QStringLiteral("Which projects need attention?"));
+    EXPECT_NE(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
+    EXPECT_TRUE(view->composer()->stopButton()->isVisible());
+    EXPECT_TRUE(view->composer()->field()->text().isEmpty());
+
+    ASSERT_TRUE(waitUntil([this] { return clock->sleepers() == 1; }));
+    clock->advance(2s);
+    ASSERT_TRUE(waitUntil([this] {
+        return !model->busy() && model->turns().last().status == QStringLiteral("completed");
+    }));
+    settle();
+    ASSERT_NE(lastTurn(), nullptr);
+    const QLabel* answer = lastTurn()->findChild<QLabel*>(QStringLiteral("answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->text().contains(QStringLiteral("Two projects changed this week.")));
+    EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("cost"))->text(),
+              QStringLiteral("double-model-1 · $0.0042"));
+    EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
+    EXPECT_TRUE(view->composer()->sendButton()->isVisible());
+    const TranscriptView* transcript = view->transcript();
+    EXPECT_EQ(transcript->verticalScrollBar()->value(),
+              std::max(0, transcript->endMarkerBottom() - transcript->viewport()->height()));
+}
+
+TEST_F(AssistantRoadTest, StopEndsTheAnswerInProgress) {
+    open({{QStringLiteral("polls"), 100}});
+    askSuggestion();
+    ASSERT_TRUE(view->composer()->stopButton()->isEnabled());
+    QTest::mouseClick(view->composer()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] {
+        return !model->busy() && !model->turns().isEmpty() &&
+               model->turns().last().status == QStringLiteral("cancelled");
+    }));
+    settle();
+    ASSERT_NE(lastTurn(), nullptr);
+    const QLabel* failure = lastTurn()->findChild<QLabel*>(QStringLiteral("failure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->palette().color(QPalette::WindowText), Theme::muted());
+    EXPECT_TRUE(view->composer()->sendButton()->isVisible());
+}
+
+TEST_F(AssistantRoadTest, AConversationIsDeletedThroughTheDialog) {
+    open({{QStringLiteral("polls"), 100}});
+    askSuggestion();
+    QTest::mouseClick(view->composer()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !model->busy(); }));
+
+    ConversationRow* row = view->sidebar()->rows().first();
+    emit row->customContextMenuRequested(QPoint(4, 4));
+    QMenu* menu = row->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    EXPECT_EQ(view->deleteDialog()->text(),
+              QStringLiteral("Delete “Which projects need attention?”?"));
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return model->conversations().isEmpty(); }));
+    settle();
+    EXPECT_TRUE(view->sidebar()->rows().isEmpty());
+    EXPECT_TRUE(view->welcome()->isVisible());
+    EXPECT_EQ(model->deleting(), std::nullopt);
+}
+
+} // namespace
+} // namespace tarnwick
