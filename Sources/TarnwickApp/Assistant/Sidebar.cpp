@@ -53,7 +53,7 @@ Sidebar::Sidebar(Model& model, std::function<void()> openSettings, QWidget* pare
     connect(&model_, &Model::conversationsChanged, this, &Sidebar::rebuildRows);
     for (const auto signal :
          {&Model::selectedChanged, &Model::busyChanged, &Model::readyChanged,
-          &Model::connectedChanged, &Model::versionChanged, &Model::languageChanged})
+          &Model::connectedChanged, &Model::versionChanged, &Model::languageCodeChanged})
         connect(&model_, signal, this, &Sidebar::redraw);
     rebuildRows();
 }
