@@ -1,10 +1,12 @@
 #include "EngineDouble.h"
 #include "Screenshot.h"
 
+#include "TarnwickApp/Look/SecureField.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QJsonArray>
+#include <QPushButton>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +45,16 @@ QJsonObject request(bool replaces) {
     return request;
 }
 
+// A reason long enough to make the details scroll.
+QJsonObject longWinded(QJsonObject request) {
+    request.insert(QStringLiteral("reason"),
+                   QStringLiteral("The release checklist calls the payments sandbox before every "
+                                  "tag, the nightly job replays yesterday's orders against it, "
+                                  "and the smoke tests of the checkout page need it as well, so "
+                                  "the key has to be in the staging slot before the next run."));
+    return request;
+}
+
 std::function<void(const QString&)> listing(const QJsonArray& requests,
                                             const QJsonObject& plan = {}) {
     return [requests, plan](const QString& workspace) {
@@ -65,6 +77,27 @@ QCoro::Task<> refused(Stage& stage) {
     co_await stage.pause(200ms);
 }
 
+// Types into one of the secret window's fields and, when given, presses one of its buttons.
+std::function<QCoro::Task<>(Stage&)> typed(const char* field, const QString& text,
+                                           const char* button = nullptr) {
+    return [=](Stage& stage) -> QCoro::Task<> {
+        co_await listed(stage);
+        QWidget* window = stage.context.windows->window(WindowRegistry::secret);
+        window->findChild<SecureField*>(QString::fromLatin1(field))->setText(text);
+        if (button)
+            window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        co_await stage.pause(200ms);
+    };
+}
+
+// The refusal on a replacing request, in the smallest window the person can make.
+QCoro::Task<> refusedSmallest(Stage& stage) {
+    co_await refused(stage);
+    QWidget* window = stage.context.windows->window(WindowRegistry::secret);
+    window->resize(window->minimumSize());
+    co_await stage.pause(200ms);
+}
+
 State secret(const char* name, std::function<void(const QString&)> prepare,
              std::function<QCoro::Task<>(Stage&)> arrange = listed,
              std::function<std::shared_ptr<PhraseStore>()> phraseStore = {}) {
@@ -80,8 +113,20 @@ const Registration secretStates{{
                    {{QStringLiteral("fail"),
                      QJsonObject{{QStringLiteral("store"), QStringLiteral("value-unchanged")}}}}),
            refused),
+    secret("smallest",
+           listing({longWinded(request(true))},
+                   {{QStringLiteral("fail"),
+                     QJsonObject{{QStringLiteral("store"), QStringLiteral("value-unchanged")}}}}),
+           refusedSmallest),
     secret("empty", listing({})),
     secret("phrase-setup", listing({request(false)}), listed,
+           [] { return std::make_shared<PhraseStoreAs>(true); }),
+    // A pasted key with an inner line break: the rule shows and Save stays off.
+    secret("line-break", listing({request(false)}),
+           typed("key", QStringLiteral("sk-test-1\nsk-test-2"))),
+    // Two characters are not a phrase: the rule shows under the field.
+    secret("phrase-refused", listing({request(false)}),
+           typed("phrase", QStringLiteral("ab"), "savePhrase"),
            [] { return std::make_shared<PhraseStoreAs>(true); }),
     secret("unavailable", listing({request(false)}), listed,
            [] { return std::make_shared<PhraseStoreAs>(false); }),

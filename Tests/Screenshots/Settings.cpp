@@ -51,6 +51,17 @@ QList<State> settingsStates() {
                       {{QStringLiteral("analytics"), QJsonObject{{QStringLiteral("exit"), 3}}}});
          },
          saved},
+        {QStringLiteral("settings-checking"), WindowRegistry::settings,
+         [](const QString& workspace) {
+             usageData(workspace, false);
+             scenario(workspace,
+                      {{QStringLiteral("status"), QJsonObject{{QStringLiteral("sleep"), 2}}}});
+         },
+         [](Stage& stage) -> QCoro::Task<> {
+             stage.context.model->saveSettings();
+             // Long enough for the usage-data switch, well short of the engine's answer.
+             co_await stage.pause(800ms);
+         }},
         {QStringLiteral("settings-no-engine"), WindowRegistry::settings,
          [](const QString& workspace) { usageData(workspace, false); },
          [](Stage& stage) -> QCoro::Task<> {

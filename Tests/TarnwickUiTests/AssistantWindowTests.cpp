@@ -7,6 +7,7 @@
 #include "TarnwickApp/Assistant/QuestionField.h"
 #include "TarnwickApp/Assistant/Sidebar.h"
 #include "TarnwickApp/Assistant/SourcesGroup.h"
+#include "TarnwickApp/Assistant/SymbolButton.h"
 #include "TarnwickApp/Assistant/TranscriptView.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Assistant/WelcomePanel.h"

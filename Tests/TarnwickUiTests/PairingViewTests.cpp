@@ -8,6 +8,7 @@
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QAccessible>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,7 +159,11 @@ TEST_F(PairingViewTest, CodeKeysFingerprintAndReasonReadAsSent) {
     EXPECT_EQ(probe.text(QStringLiteral("passkeyNotice")),
               QStringLiteral("Your passkey signs on the hub's page, which is not live yet. "
                              "Nothing has been signed."));
-    EXPECT_EQ(probe.find<QLabel>(QStringLiteral("code"))->font().pointSizeF(), 44);
+    const QFont code = probe.find<QLabel>(QStringLiteral("code"))->font();
+    EXPECT_EQ(code.pointSizeF(), 44);
+    EXPECT_TRUE(QFontInfo(code).fixedPitch());
+    // 8 points between letters of a 44-point code, whatever a point is in pixels here.
+    EXPECT_NEAR(code.letterSpacing() / QFontInfo(code).pixelSize(), 8.0 / 44.0, 0.01);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(probe.find(QStringLiteral("title")))->role(),
               QAccessible::Heading);
 

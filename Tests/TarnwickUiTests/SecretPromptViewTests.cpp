@@ -12,6 +12,7 @@
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -450,6 +451,17 @@ TEST_F(SecretWindowTest, APhraseTheStoreCannotKeepTurnsToTheNotice) {
     type(QStringLiteral("green sea"), "phrase");
     press("savePhrase");
     EXPECT_EQ(shownPanel(), QStringLiteral("unavailable"));
+}
+
+// The details above the field scroll with the wheel, not the keyboard: a key can be pasted as
+// soon as the window opens.
+TEST_F(SecretWindowTest, TheOpenedWindowTakesAPasteInTheKeyField) {
+    list({requestObject(requestA, QStringLiteral("builder"))});
+    pass();
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_EQ(QApplication::focusWidget(), field());
 }
 
 TEST_F(SecretWindowTest, ReturnInTheFieldSendsNothing) {

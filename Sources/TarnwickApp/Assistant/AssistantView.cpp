@@ -52,7 +52,7 @@ AssistantView::AssistantView(Model& model, WindowOpener openWindow, QWidget* par
     applyWindowStyle(this);
 
     for (const auto signal : {&Model::busyChanged, &Model::connectingChanged,
-                              &Model::failureChanged, &Model::languageChanged})
+                              &Model::failureChanged, &Model::languageCodeChanged})
         connect(&model_, signal, this, &AssistantView::redraw);
     connect(&model_, &Model::selectedChanged, this, [this] {
         if (model_.selected())

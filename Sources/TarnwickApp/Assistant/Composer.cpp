@@ -12,6 +12,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickCore/Text/ScalarCount.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,15 +27,6 @@ namespace {
 
 // The counter shows from this many scalars on.
 constexpr qsizetype counterFrom = 5501;
-
-qsizetype scalarCount(const QString& text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
-            ++count;
-    }
-    return count;
-}
 
 // Menu texts treat "&" as a shortcut mark; titles from the engine are shown as they are.
 QString literal(QString title) {
@@ -70,12 +62,11 @@ Composer::Composer(Model& model, QWidget* parent)
 
     for (const auto signal :
          {&Model::busyChanged, &Model::jobChanged, &Model::readyChanged, &Model::questionChanged,
-          &Model::scopeChanged, &Model::projectsChanged, &Model::connectedChanged,
-          &Model::agentEnabledChanged, &Model::providerConfiguredChanged, &Model::modelStateChanged,
-          &Model::languageChanged})
+          &Model::questionBlankChanged, &Model::sendBlockedChanged, &Model::scopeChanged,
+          &Model::projectsChanged, &Model::languageCodeChanged})
         connect(&model_, signal, this, &Composer::redraw);
     connect(&model_, &Model::projectsChanged, this, &Composer::rebuildScopeMenu);
-    connect(&model_, &Model::languageChanged, this, &Composer::rebuildScopeMenu);
+    connect(&model_, &Model::languageCodeChanged, this, &Composer::rebuildScopeMenu);
     rebuildScopeMenu();
     redraw();
 }

@@ -3,6 +3,7 @@
 #include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Assistant/ConversationRow.h"
 #include "TarnwickApp/Assistant/Labels.h"
+#include "TarnwickApp/Assistant/SymbolButton.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -52,7 +53,7 @@ Sidebar::Sidebar(Model& model, std::function<void()> openSettings, QWidget* pare
     connect(&model_, &Model::conversationsChanged, this, &Sidebar::rebuildRows);
     for (const auto signal :
          {&Model::selectedChanged, &Model::busyChanged, &Model::readyChanged,
-          &Model::connectedChanged, &Model::versionChanged, &Model::languageChanged})
+          &Model::connectedChanged, &Model::versionChanged, &Model::languageCodeChanged})
         connect(&model_, signal, this, &Sidebar::redraw);
     rebuildRows();
 }
@@ -74,9 +75,8 @@ QWidget* Sidebar::footer(std::function<void()> openSettings) {
     statusText_->setObjectName(QStringLiteral("statusLine"));
     status->addWidget(statusText_, 1, Qt::AlignVCenter);
     row->addWidget(status_, 1, Qt::AlignVCenter);
-    settings_ = new SecondaryButton(QString(), false, footer);
+    settings_ = new SymbolButton(symbol(QStringLiteral("gearshape"), Theme::text()), footer);
     settings_->setObjectName(QStringLiteral("settings"));
-    settings_->setIcon(symbol(QStringLiteral("gearshape"), Theme::text()));
     connect(settings_, &QPushButton::clicked, this, std::move(openSettings));
     row->addWidget(settings_, 0, Qt::AlignVCenter);
     return footer;

@@ -12,7 +12,7 @@ namespace tarnwick {
 
 class ConversationRow;
 class Model;
-class SecondaryButton;
+class SymbolButton;
 
 // The assistant's sidebar: the conversations of the workspace, and at its foot the
 // connection status with the settings link.
@@ -27,7 +27,7 @@ public:
     QWidget* status() const { return status_; }
     QLabel* statusSymbol() const { return statusSymbol_; }
     QLabel* statusText() const { return statusText_; }
-    SecondaryButton* settingsLink() const { return settings_; }
+    SymbolButton* settingsLink() const { return settings_; }
 
     void redraw();
 
@@ -47,7 +47,7 @@ private:
     QWidget* status_ = nullptr;
     QLabel* statusSymbol_ = nullptr;
     QLabel* statusText_ = nullptr;
-    SecondaryButton* settings_ = nullptr;
+    SymbolButton* settings_ = nullptr;
 };
 
 } // namespace tarnwick

@@ -25,10 +25,12 @@ QWidget* headingRow(const QJsonObject& item, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(makeLabel(textOf(item, QStringLiteral("id")), Format::plain,
-                                tarnwick::font(TextStyle::monospacedCaption), Theme::focus(), false,
-                                row),
-                      0, Qt::AlignVCenter);
+    QLabel* id =
+        makeLabel(textOf(item, QStringLiteral("id")), Format::plain,
+                  tarnwick::font(TextStyle::monospacedCaption), Theme::focus(), false, row);
+    // Identifiers are short: they keep their own width beside the title.
+    id->setWordWrap(false);
+    layout->addWidget(id, 0, Qt::AlignVCenter);
     layout->addWidget(makeLabel(textOf(item, QStringLiteral("title")), Format::plain,
                                 tarnwick::font(TextStyle::body, QFont::Bold), Theme::text(), false,
                                 row),
@@ -78,18 +80,16 @@ SourcesGroup::SourcesGroup(Lookup lookup, QList<QJsonObject> evidence, bool open
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     header_->setObjectName(QStringLiteral("sourcesHeader"));
-    header_->setCheckable(true);
     header_->setAutoRaise(true);
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_->setFont(tarnwick::font(TextStyle::callout, QFont::DemiBold));
     setTextColor(header_, Theme::text());
     header_->setText(title(lookup_, evidence_.size()));
     layout->addWidget(header_, 0, Qt::AlignLeft);
-    header_->setChecked(open);
     reveal(open);
-    connect(header_, &QToolButton::toggled, this, [this](bool on) {
-        reveal(on);
-        emit openChanged(on);
+    connect(header_, &QToolButton::clicked, this, [this] {
+        reveal(!open_);
+        emit openChanged(open_);
     });
 }
 
@@ -100,15 +100,17 @@ QString SourcesGroup::title(const Lookup& lookup, qsizetype count) {
                        {{QStringLiteral("count"), locale.toString(qint64(count))}});
 }
 
-bool SourcesGroup::isOpen() const {
-    return header_->isChecked();
-}
-
 void SourcesGroup::setOpen(bool open) {
-    header_->setChecked(open);
+    if (open == open_)
+        return;
+    reveal(open);
+    emit openChanged(open);
 }
 
 void SourcesGroup::reveal(bool open) {
+    open_ = open;
+    header_->setAccessibleDescription(open ? QStringLiteral("expanded")
+                                           : QStringLiteral("collapsed"));
     header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (open && !body_)
         buildEntries();

@@ -17,7 +17,7 @@ class SourcesGroup : public RoundedPanel {
 public:
     SourcesGroup(Lookup lookup, QList<QJsonObject> evidence, bool open, QWidget* parent = nullptr);
 
-    bool isOpen() const;
+    bool isOpen() const { return open_; }
     void setOpen(bool open);
     QToolButton* header() const { return header_; }
 
@@ -35,6 +35,7 @@ private:
     QList<QJsonObject> evidence_;
     QToolButton* header_;
     QWidget* body_ = nullptr;
+    bool open_ = false;
 };
 
 } // namespace tarnwick

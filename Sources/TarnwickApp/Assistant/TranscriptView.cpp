@@ -53,7 +53,7 @@ TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* pa
     welcome_->installEventFilter(this);
     viewport()->installEventFilter(this);
     connect(&model_, &Model::turnsChanged, this, &TranscriptView::reset);
-    connect(&model_, &Model::languageChanged, this, &TranscriptView::rebuild);
+    connect(&model_, &Model::languageCodeChanged, this, &TranscriptView::rebuild);
     reset();
 }
 

@@ -54,7 +54,7 @@ WelcomePanel::WelcomePanel(Model& model, std::function<void()> compose,
 
     connect(&model_, &Model::busyChanged, this, &WelcomePanel::redraw);
     connect(&model_, &Model::connectedChanged, this, &WelcomePanel::redraw);
-    connect(&model_, &Model::languageChanged, this, &WelcomePanel::redraw);
+    connect(&model_, &Model::languageCodeChanged, this, &WelcomePanel::redraw);
     redraw();
 }
 

@@ -9,6 +9,7 @@
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Settings/BusyIndicator.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -82,7 +83,9 @@ QWidget* PairingView::buildScreen() {
     markAsHeading(title_);
     body_ = add("body", tarnwick::font(TextStyle::body), Theme::muted(), true);
     QFont codeFont = fixedFont(codePoints, QFont::DemiBold, true);
-    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, codeLetterSpacing);
+    // Letter spacing is set in pixels; keep it in proportion to the code's size in points.
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing,
+                              QFontInfo(codeFont).pixelSize() * codeLetterSpacing / codePoints);
     code_ = add("code", codeFont, Theme::text(), true);
     code_->setWordWrap(false);
     keys_ = new QWidget(screen_);

@@ -79,6 +79,8 @@ void RequestForm::buildDetails() {
     details_ = new QScrollArea(this);
     details_->setObjectName(QStringLiteral("details"));
     details_->setFrameShape(QFrame::NoFrame);
+    // The details scroll with the wheel; the keyboard goes to the key field as the window opens.
+    details_->setFocusPolicy(Qt::NoFocus);
     details_->setWidgetResizable(true);
     details_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     details_->viewport()->setAutoFillBackground(false);

@@ -51,10 +51,9 @@ void PhraseSettings::redraw() {
     notice_->setVisible(unavailable);
     form_->setVisible(!unavailable);
     caption_->setVisible(!unavailable);
-    notice_->setText(lookup.plain(
-        QStringLiteral("This release of Project Tarnwick cannot keep your phrase yet, so it "
-                       "shows no secret "
-                       "prompt. Store a key yourself with vault.py put in your own shell.")));
+    notice_->setText(lookup.plain(QStringLiteral(
+        "This release of Project Tarnwick cannot keep your phrase yet, so it shows no secret "
+        "prompt. Store a key yourself with vault.py put in your own shell.")));
     field_->setTitle(lookup.plain(QStringLiteral("Your phrase")));
     save_->setText(lookup.plain(QStringLiteral("Save phrase")));
     caption_->setText(
@@ -63,16 +62,15 @@ void PhraseSettings::redraw() {
                                                "is kept in your desktop's keyring.")));
 }
 
-// The store is read whenever the section comes into view, on a worker: a locked
-// keyring may wait for its unlock prompt without holding up the window.
+// The store is read whenever the section comes into view, on a worker: a locked keyring may
+// wait for its unlock prompt without holding up the window.
 void PhraseSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
         model_.readPhraseStage();
 }
 
-// Return in the phrase field saves nothing, so a half-typed phrase is never
-// sent by accident.
+// Return in the phrase field saves nothing, so a half-typed phrase is never sent by accident.
 bool PhraseSettings::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -82,8 +80,7 @@ bool PhraseSettings::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// A saved or failed write also reads the store again: one that failed to write may fail to read
-// as well.
+// A refused phrase stays in the field for the person to correct; a saved one leaves it.
 QCoro::Task<> PhraseSettings::save() {
     const QPointer<PhraseSettings> self(this);
     const bool saved = co_await model_.savePhrase(field_->text());
