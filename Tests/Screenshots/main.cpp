@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tarnwick::screenshots {
 namespace {
@@ -63,22 +64,43 @@ bool take(const State& state, AppLanguage language, const QDir& folder) {
     if (!window)
         return false;
     QCoro::waitFor(state.arrange(stage));
-    return window->grab().save(folder.filePath(state.name + QStringLiteral(".png")));
+    const bool saved = window->grab().save(folder.filePath(state.name + QStringLiteral(".png")));
+    // Engine calls may still be on their way to the model; the process ends here, before
+    // anything is torn down under them.
+    std::fflush(nullptr);
+    std::_Exit(saved ? 0 : 1);
 }
 
+const QList<std::pair<AppLanguage, QString>> languages = {
+    {AppLanguage::english, QStringLiteral("en")}, {AppLanguage::russian, QStringLiteral("ru")}};
+
+// One state in one language, in this process: --state OUTPUT-FOLDER NAME LANGUAGE.
+int takeOne(const QString& output, const QString& name, const QString& code) {
+    for (const auto& [language, languageCode] : languages) {
+        for (const State& state : registered()) {
+            if (state.name == name && languageCode == code) {
+                const QDir folder(QDir(output).filePath(code));
+                QDir().mkpath(folder.path());
+                return take(state, language, folder) ? 0 : 1;
+            }
+        }
+    }
+    return 2;
+}
+
+// Every picture in a process of its own, so one state's leftovers never reach the next.
 int takeAll(const QString& output, const QString& filter) {
     int failures = 0;
-    const QList<std::pair<AppLanguage, QString>> languages = {
-        {AppLanguage::english, QStringLiteral("en")}, {AppLanguage::russian, QStringLiteral("ru")}};
     for (const auto& [language, code] : languages) {
-        const QDir folder(QDir(output).filePath(code));
-        QDir().mkpath(folder.path());
         for (const State& state : registered()) {
             if (!state.name.contains(filter))
                 continue;
-            const bool taken = take(state, language, folder);
+            const bool taken =
+                QProcess::execute(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--state"), output, state.name, code}) == 0;
             std::printf("%s %s/%s.png\n", taken ? "wrote" : "FAILED", qPrintable(code),
                         qPrintable(state.name));
+            std::fflush(stdout);
             failures += taken ? 0 : 1;
         }
     }
@@ -91,7 +113,6 @@ int takeAll(const QString& output, const QString& filter) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The dashboard's web view shares its graphics context with the rest of the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -101,5 +122,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tarnwick-screenshots OUTPUT-FOLDER [PART-OF-A-NAME]\n");
         return 2;
     }
+    if (arguments.at(1) == QStringLiteral("--state") && arguments.size() == 5)
+        return tarnwick::screenshots::takeOne(arguments.at(2), arguments.at(3), arguments.at(4));
     return tarnwick::screenshots::takeAll(arguments.at(1), arguments.value(2));
 }

@@ -11,9 +11,12 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Shell/DashboardCommands.h"
+#include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextDocument>
@@ -330,6 +333,47 @@ TEST_F(DashboardViewTest, ActivatingTheApplicationAsksForTheState) {
     const int asked = engine.calls(QStringLiteral("dashboard")).size();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), asked + 1);
+}
+
+TEST_F(DashboardViewTest, TheMenuDrivesThePagesOfTheWebView) {
+    QMenu menu;
+    QStringList opened;
+    DashboardCommands commands(
+        &menu, *model, &web, [&opened](const QString& id) { opened.append(id); }, nullptr);
+    const auto item = [&menu](const char* title) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == QString::fromLatin1(title))
+                return action;
+        }
+        ADD_FAILURE() << "no item " << title;
+        return new QAction(&menu);
+    };
+    const auto refresh = [&commands] { commands.refresh(Lookup{QStringLiteral("en")}); };
+    refresh();
+    EXPECT_FALSE(item("Back")->isEnabled());
+    EXPECT_FALSE(item("Open in Browser")->isEnabled()) << "no page and no origin yet";
+
+    makeView();
+    waitForPages();
+    const LoadCounter loads(web.page());
+    web.page()->load(pages->savedUrl(QStringLiteral("projects.html")));
+    ASSERT_TRUE(loads.waitForEnded(1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return web.canGoBack(); }, pageWaitMs));
+    refresh();
+    EXPECT_TRUE(item("Back")->isEnabled());
+    EXPECT_TRUE(item("Open in Browser")->isEnabled());
+
+    // Overview brings the window forward and loads the dashboard's first page again.
+    item("Overview")->trigger();
+    ASSERT_TRUE(loads.waitForEnded(2));
+    EXPECT_EQ(opened, QStringList{WindowRegistry::dashboard});
+    EXPECT_EQ(web.page()->url(), pages->saved().base());
+
+    // Reload asks the engine first, then reloads the page.
+    const int asked = engine.calls(QStringLiteral("dashboard")).size();
+    item("Reload")->trigger();
+    ASSERT_TRUE(loads.waitForEnded(3));
     EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), asked + 1);
 }
 

@@ -297,14 +297,19 @@ TEST_F(WebControllerTest, TheNewestContainerKeepsTheView) {
     EXPECT_EQ(web.view()->parentWidget(), nullptr);
 }
 
-TEST_F(WebControllerTest, AHiddenPageIsFrozenAndThawedWhenShown) {
+TEST_F(WebControllerTest, AHiddenPageIsDiscardedAndLoadsAgainWhenShown) {
     showAndWait(pages->saved(), false, 0);
+    loadAndWait(pages->savedUrl(QStringLiteral("projects.html")));
     EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
     window.hide();
-    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Frozen);
+    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
+    const LoadCounter loads(page());
     window.show();
     EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    ASSERT_TRUE(loads.waitForEnded(1));
+    EXPECT_EQ(page()->url(), pages->savedUrl(QStringLiteral("projects.html")));
     EXPECT_EQ(storedLocale(), en);
+    EXPECT_EQ(web.loadError(), std::nullopt);
 }
 
 TEST_F(WebControllerTest, MirrorsHistoryAndTitle) {

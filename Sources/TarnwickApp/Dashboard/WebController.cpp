@@ -193,7 +193,7 @@ void WebController::followVisibility(bool visible) {
     if (visible)
         thaw();
     else if (!isLoading_ && page_->lifecycleState() == QWebEnginePage::LifecycleState::Active)
-        page_->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
 }
 
 void WebController::thaw() {

@@ -82,7 +82,8 @@ private:
     void mirror();
     void readTitle();
     void setLoadError(const std::optional<QString>& error);
-    // A page no visible window shows is frozen, so a hidden dashboard costs no CPU.
+    // A page no visible window shows is discarded, so a hidden dashboard costs no CPU: a merely
+    // frozen page still keeps the engine's compositor busy. It loads again when shown.
     void followVisibility(bool visible);
     void thaw();
     void liveLoadTimedOut();

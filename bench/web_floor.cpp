@@ -1,0 +1,31 @@
+// The floor of the dashboard benchmark: the smallest Qt WebEngine program that opens one
+// window on a page and prints "painted" once the page has loaded and answered a script.
+//     web-floor FILE
+#include <QApplication>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (QApplication::arguments().size() < 2) {
+        std::fprintf(stderr, "usage: web-floor FILE\n");
+        return 2;
+    }
+    QWebEngineView view;
+    view.resize(1320, 860);
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&view](bool ok) {
+        if (!ok)
+            return;
+        view.page()->runJavaScript(QStringLiteral("1"), [](const QVariant&) {
+            std::printf("painted\n");
+            std::fflush(stdout);
+        });
+    });
+    view.load(QUrl::fromLocalFile(QApplication::arguments().at(1)));
+    view.show();
+    return QApplication::exec();
+}
