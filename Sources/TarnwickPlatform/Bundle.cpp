@@ -1,5 +1,6 @@
 #include "TarnwickPlatform/Bundle.h"
 
+#include "TarnwickPlatform/BoundedFile.h"
 #include "TarnwickPlatform/PropertyList.h"
 
 #include <QDir>
@@ -7,6 +8,13 @@
 #include <QFileInfo>
 
 namespace tarnwick {
+
+namespace {
+
+// The largest Info.plist read, in bytes.
+constexpr qint64 infoLimit = 1024 * 1024;
+
+} // namespace
 
 Bundle::Bundle(QString executablePath, QString path, bool isBundle)
     : executablePath_(std::move(executablePath)), path_(std::move(path)), isBundle_(isBundle) {}
@@ -35,7 +43,8 @@ std::optional<Bundle> Bundle::folder(const QString& path) {
         return std::nullopt;
     const auto name =
         Bundle(QString(), bundlePath, true).infoString(QStringLiteral("CFBundleExecutable"));
-    if (!name || name->isEmpty() || name->contains(QLatin1Char('/')) ||
+    // U+0000 would cut the name short where the program is started.
+    if (!name || name->isEmpty() || name->contains(QLatin1Char('/')) || name->contains(QChar(0)) ||
         *name == QStringLiteral(".") || *name == QStringLiteral(".."))
         return std::nullopt;
     return Bundle(bundlePath + QStringLiteral("/Contents/bin/") + *name, bundlePath, true);
@@ -54,10 +63,11 @@ std::optional<QString> Bundle::resourceDirectory() const {
 std::optional<QString> Bundle::infoString(const QString& key) const {
     if (!isBundle_)
         return std::nullopt;
-    QFile file(path_ + QStringLiteral("/Contents/Info.plist"));
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead file =
+        readBoundedFile(path_ + QStringLiteral("/Contents/Info.plist"), infoLimit);
+    if (file.kind != BoundedRead::Kind::content)
         return std::nullopt;
-    const auto info = PropertyList::parse(file.readAll());
+    const auto info = PropertyList::parse(file.content);
     if (!info || info->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariant value = info->toMap().value(key);

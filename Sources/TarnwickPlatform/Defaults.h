@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarnwick {
@@ -21,11 +22,18 @@ public:
     virtual bool remove(const QString& key) = 0;
 };
 
-// Defaults kept in a JSON object file, rewritten atomically on every change. A missing file
-// reads as empty; a file that exists but cannot be read or parsed also reads as empty and is
-// never replaced, so a damaged or foreign file is not silently overwritten with less.
+// Defaults kept in a JSON object file, rewritten atomically on every change. Every change
+// reads, changes and writes the file under an advisory lock on `<file>.lock` beside it, so
+// that several processes setting keys at once lose none. A missing file reads as empty. A file
+// that exists but does not hold a JSON object (damaged, too large, or no regular file at all)
+// also reads as empty; the next change moves it aside as `<file>.damaged-<time>`, logs that,
+// and starts from an empty object, so the person's next choice is kept. A file that cannot be
+// read at all (no permission) is never replaced: changes then fail.
 class JsonFileDefaults final : public Defaults {
 public:
+    // The largest file read, in bytes.
+    static constexpr qint64 sizeLimit = 4 * 1024 * 1024;
+
     // The standard location, $XDG_CONFIG_HOME/project-tarnwick/defaults.json.
     JsonFileDefaults();
     explicit JsonFileDefaults(QString path);
@@ -38,8 +46,16 @@ public:
     bool remove(const QString& key) override;
 
 private:
-    // Nothing when the file exists but does not hold a readable JSON object.
-    std::optional<QJsonObject> read() const;
+    enum class State { absent, contents, damaged, unreadable };
+    struct Found {
+        State state;
+        QJsonObject contents;
+    };
+    Found read() const;
+    // Reads, lets `change` edit the contents (false: nothing to write), and writes, all under
+    // the lock.
+    bool update(const std::function<bool(QJsonObject&)>& change);
+    bool moveAside() const;
     bool write(const QJsonObject& contents) const;
 
     QString path_;

@@ -1,5 +1,7 @@
 #include "TarnwickPlatform/PropertyList.h"
 
+#include "TarnwickPlatform/PropertyListBounds.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -90,7 +92,8 @@ QVariant convert(plist_t node) {
 } // namespace
 
 std::optional<QVariant> parse(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max() ||
+        !withinBounds(bytes))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);

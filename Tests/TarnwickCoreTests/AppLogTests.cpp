@@ -1,19 +1,24 @@
 #include "TarnwickCore/Upkeep/AppLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 using tarnwick::AppLog;
 
 namespace {
 
 const QDateTime moment = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+constexpr int rounds = 20;
 
 QString lineOf(const QString& event, const QString& code, const AppLog::Fields& fields = {}) {
     return AppLog::line(event, code, fields, moment).value_or(QStringLiteral("<nothing>"));
@@ -153,4 +158,67 @@ TEST_F(AppLogFiles, UnwritableFolderFails) {
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Library"))));
     writeBytes(home.filePath(QStringLiteral("Library/Logs")), 0, 'x');
     EXPECT_FALSE(record());
+}
+
+// A FIFO or a folder in the log's place is refused at once; nothing waits for a reader.
+TEST_F(AppLogFiles, RefusesWhatIsNoRegularFile) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log.file).constData(), 0600), 0);
+    EXPECT_FALSE(record());
+    ASSERT_TRUE(QFile::remove(log.file));
+    ASSERT_TRUE(QDir().mkpath(log.file));
+    EXPECT_FALSE(record());
+}
+
+// Several processes write at once into a log that is over its cap, in rounds: exactly one of
+// them rotates it each round, and no record and no rotated file is lost.
+TEST_F(AppLogFiles, ProcessesWritingAtOnceRotateOnce) {
+    constexpr int writers = 4;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QList<QProcess*> running;
+    for (int writer = 0; writer < writers; ++writer) {
+        auto* process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARNWICK_LOG_WRITER"), home.path());
+        process->setProcessEnvironment(environment);
+        process->setReadChannel(QProcess::StandardError);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=AppLogWriter.Records")});
+        ASSERT_TRUE(process->waitForStarted());
+        running.append(process);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        writeBytes(log.file, AppLog::cap + 1, 'b');
+        QFile::remove(log.file + QStringLiteral(".1"));
+        // Every writer waits for its go, then records at once.
+        for (QProcess* process : running)
+            process->write("g");
+        for (QProcess* process : running) {
+            ASSERT_TRUE(process->waitForReadyRead(60000));
+            EXPECT_EQ(process->read(1), QByteArray("d"));
+        }
+        EXPECT_EQ(contents(log.file + QStringLiteral(".1")), QByteArray(AppLog::cap + 1, 'b'))
+            << "round " << round;
+        EXPECT_EQ(contents(log.file).count('\n'), writers) << "round " << round;
+    }
+    for (QProcess* process : running) {
+        process->closeWriteChannel();
+        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0);
+        delete process;
+    }
+}
+
+// Run by the test above in processes of their own: one record per go on standard input.
+TEST(AppLogWriter, Records) {
+    const QString home = qEnvironmentVariable("TARNWICK_LOG_WRITER");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by ProcessesWritingAtOnceRotateOnce";
+    const AppLog log = AppLog::standard(home);
+    while (std::getchar() == 'g') {
+        const bool written =
+            log.record(QStringLiteral("update_restart"), QStringLiteral("requested"), {}, moment);
+        // On standard error: the test runner's own words go to standard output.
+        std::fputc(written ? 'd' : 'f', stderr);
+    }
 }

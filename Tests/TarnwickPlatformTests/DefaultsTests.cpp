@@ -1,10 +1,16 @@
 #include "TarnwickPlatform/Defaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -73,20 +79,34 @@ TEST_F(JsonFileDefaultsTest, RemoveDropsOnlyThatKey) {
     EXPECT_EQ(defaults.value(QStringLiteral("b")), QJsonValue(2));
 }
 
-TEST_F(JsonFileDefaultsTest, UnreadableFileReadsEmptyAndIsNeverReplaced) {
-    const QByteArray contents[] = {
-        "{\"language\": \"ru\", ", // cut short
-        "[\"language\", \"ru\"]",  // not an object
-        "",                        // empty
-        "\xff\xfe{}",              // not text
+// A damaged file, or something else in its place, reads as empty and must not block every later
+// change: the next one moves it aside under a telling name and starts afresh.
+TEST_F(JsonFileDefaultsTest, DamagedFileIsMovedAsideAndTheNextChoiceKept) {
+    const struct {
+        const char* what;
+        std::function<void()> place;
+    } cases[] = {
+        {"cut short", [this] { writeFile("{\"language\": \"ru\", "); }},
+        {"not an object", [this] { writeFile("[\"language\", \"ru\"]"); }},
+        {"empty", [this] { writeFile(""); }},
+        {"not text", [this] { writeFile("\xff\xfe{}"); }},
+        {"too large", [this] { writeFile(QByteArray(JsonFileDefaults::sizeLimit + 1, ' ')); }},
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a folder", [this] { ASSERT_TRUE(QDir().mkpath(path)); }},
     };
-    for (const auto& bytes : contents) {
-        writeFile(bytes);
+    for (const auto& c : cases) {
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        c.place();
         JsonFileDefaults defaults(path);
-        EXPECT_FALSE(defaults.value(QStringLiteral("language"))) << bytes.constData();
-        EXPECT_FALSE(defaults.setValue(QStringLiteral("language"), QStringLiteral("en")));
-        EXPECT_FALSE(defaults.remove(QStringLiteral("language")));
-        EXPECT_EQ(fileBytes(), bytes);
+        EXPECT_FALSE(defaults.value(QStringLiteral("language"))) << c.what;
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("en"))) << c.what;
+        EXPECT_EQ(defaults.value(QStringLiteral("language")), QJsonValue(QStringLiteral("en")))
+            << c.what;
+        const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                      .entryList({QStringLiteral("defaults.json.damaged-*")},
+                                                 QDir::AllEntries | QDir::System);
+        EXPECT_EQ(aside.size(), 1) << c.what;
     }
 }
 
@@ -102,12 +122,39 @@ TEST_F(JsonFileDefaultsTest, FileWithoutReadPermissionIsNeverReplaced) {
     EXPECT_EQ(fileBytes(), QByteArray("{\"language\": \"ru\"}"));
 }
 
-TEST_F(JsonFileDefaultsTest, FolderInPlaceOfTheFileIsNeverReplaced) {
-    ASSERT_TRUE(QDir().mkpath(path));
-    JsonFileDefaults defaults(path);
-    EXPECT_FALSE(defaults.value(QStringLiteral("language")));
-    EXPECT_FALSE(defaults.setValue(QStringLiteral("language"), QStringLiteral("en")));
-    EXPECT_TRUE(QFileInfo(path).isDir());
+// Several processes set keys of their own at once: every key arrives.
+TEST_F(JsonFileDefaultsTest, ProcessesWritingAtOnceLoseNothing) {
+    constexpr int writers = 4;
+    constexpr int keysEach = 25;
+    QList<QProcess*> running;
+    for (int writer = 0; writer < writers; ++writer) {
+        auto* process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARNWICK_DEFAULTS_WRITER"),
+                           path + QLatin1Char('|') + QString::number(writer));
+        process->setProcessEnvironment(environment);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=DefaultsWriter.SetsItsKeys")});
+        running.append(process);
+    }
+    for (QProcess* process : running) {
+        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardOutput().constData();
+        delete process;
+    }
+    const QJsonObject stored = QJsonDocument::fromJson(fileBytes()).object();
+    EXPECT_EQ(stored.size(), writers * keysEach);
+}
+
+// Run by the test above in processes of its own.
+TEST(DefaultsWriter, SetsItsKeys) {
+    const QString task = qEnvironmentVariable("TARNWICK_DEFAULTS_WRITER");
+    if (task.isEmpty())
+        GTEST_SKIP() << "run by ProcessesWritingAtOnceLoseNothing";
+    JsonFileDefaults defaults(task.section(QLatin1Char('|'), 0, 0));
+    const QString writer = task.section(QLatin1Char('|'), 1);
+    for (int key = 0; key < 25; ++key)
+        ASSERT_TRUE(defaults.setValue(writer + QLatin1Char('.') + QString::number(key), key));
 }
 
 TEST_F(JsonFileDefaultsTest, WritesReplaceTheFileAtomically) {
@@ -120,7 +167,9 @@ TEST_F(JsonFileDefaultsTest, WritesReplaceTheFileAtomically) {
     ASSERT_TRUE(defaults.setValue(QStringLiteral("language"), QStringLiteral("ru")));
     EXPECT_TRUE(before.readAll().contains("\"en\""));
     EXPECT_TRUE(fileBytes().contains("\"ru\""));
-    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 1);
+    QStringList files = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+    files.removeAll(QStringLiteral("defaults.json.lock"));
+    EXPECT_EQ(files, QStringList{QStringLiteral("defaults.json")});
 }
 
 TEST(JsonFileDefaults, StandardPathFollowsXdgConfigHome) {

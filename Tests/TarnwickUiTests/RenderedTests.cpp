@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("\u2022 <b>Bold</b> item")},
         Case{"dash and space only", QStringLiteral("- "), QStringLiteral("\u2022 ")},
         Case{"dash only", QStringLiteral("-"), QStringLiteral("-")},
+        Case{"space under a combining mark is no marker space", QStringLiteral("- \u0301x"),
+             QStringLiteral("- \u0301x")},
         Case{"tab before marker", QStringLiteral("\t- word"), QStringLiteral("\t- word")},
         Case{"marker after carriage return and line feed", QStringLiteral("a\r\n- b"),
              QStringLiteral("a\n- b")},

@@ -4,6 +4,7 @@
 #include "TarnwickApp/Upkeep/UpdateAlert.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,7 +31,8 @@ public:
     void SetUp() override {
         UpdateFixture::SetUp();
         registry = std::make_unique<WindowRegistry>(*model);
-        for (const QString& id : {WindowRegistry::dashboard, WindowRegistry::settings})
+        for (const QString& id : {WindowRegistry::dashboard, WindowRegistry::settings,
+                                  WindowRegistry::assistant, WindowRegistry::pairing})
             registry->addScene(id, {QStringLiteral("Settings"),
                                     QSize(400, 300),
                                     {},
@@ -45,7 +47,8 @@ public:
     }
 
     void ask() {
-        UpdateAlert::show(*model, v200, [this](bool restart) { answers.append(restart); });
+        UpdateAlert::show(*model, registry.get(), v200,
+                          [this](bool restart) { answers.append(restart); });
     }
     static QMessageBox* alert() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -95,6 +98,45 @@ TEST(UpdateAlertWindow, ChoosesDashboardThenKeyThenTitled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UpdateAlert::sheetWindow(c.candidates), c.chosen);
+    }
+}
+
+// The first visible titled window wins when no dashboard window shows and none is key, so the
+// windows must come in an order that does not change from one call to the next.
+TEST_F(UpdateAlertTest, WindowsComeInTheRegistrysOrderThenDialogsAsFirstShown) {
+    const QStringList orders[] = {
+        {WindowRegistry::assistant, WindowRegistry::pairing, WindowRegistry::settings,
+         WindowRegistry::dashboard},
+        {WindowRegistry::settings, WindowRegistry::dashboard, WindowRegistry::pairing,
+         WindowRegistry::assistant},
+        {WindowRegistry::pairing, WindowRegistry::assistant, WindowRegistry::dashboard,
+         WindowRegistry::settings},
+        {WindowRegistry::dashboard, WindowRegistry::settings, WindowRegistry::assistant,
+         WindowRegistry::pairing},
+    };
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(QLatin1Char(' ')).toStdString());
+        auto first = std::make_unique<QDialog>();
+        auto second = std::make_unique<QDialog>();
+        second->show();
+        for (const QString& id : order.mid(0, 2))
+            registry->open(id);
+        first->show();
+        for (const QString& id : order.mid(2))
+            registry->open(id);
+
+        QList<QWidget*> expected;
+        for (const QString& id : order)
+            expected.append(registry->window(id));
+        expected << second.get() << first.get();
+        QList<QWidget*> windows;
+        for (const auto& [window, candidate] : UpdateAlert::applicationWindows(registry.get())) {
+            if (candidate.visible)
+                windows.append(window);
+        }
+        EXPECT_EQ(windows, expected);
+        TearDown();
+        SetUp();
     }
 }
 
@@ -160,7 +202,7 @@ TEST_F(UpdateAlertTest, LaterThroughTheControllerIsNeverAskedAgain) {
     registry->open(WindowRegistry::dashboard);
     auto updates = std::make_unique<Updates>(setup());
     updates->prompt = [this](const QString& version, Updates::Answer answer) {
-        UpdateAlert::show(*model, version, std::move(answer));
+        UpdateAlert::show(*model, registry.get(), version, std::move(answer));
     };
     updates->check();
     updates->promptIfDue();

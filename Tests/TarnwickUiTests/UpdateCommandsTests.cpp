@@ -1,5 +1,6 @@
 #include "UpdateFixture.h"
 
+#include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Shell/AppCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -29,6 +31,19 @@ public:
         updates = make();
     }
 };
+
+// The colour of an icon's fully opaque pixels.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(16, 16).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255)
+                return pixel;
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -140,6 +155,8 @@ TEST_F(UpdateItems, ToolbarButtonShowsWhileStagedAndSaysWhenARestartCouldNotStar
     ASSERT_TRUE(widget()->isVisible());
     EXPECT_EQ(widget()->text(), QStringLiteral("Restart to update"));
     EXPECT_FALSE(widget()->icon().isNull());
+    // Drawn in the text colour like the toolbar's other symbols, legible on the toolbar.
+    EXPECT_EQ(inkOf(widget()->icon()), Theme::text());
     const QString ready = QStringLiteral(
         "Version 2.0.0 is ready. Restart to update; it also installs when you quit.");
     EXPECT_EQ(widget()->toolTip(), ready);

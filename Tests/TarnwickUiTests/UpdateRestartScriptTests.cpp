@@ -59,6 +59,19 @@ public:
     static QString descriptor3(qint32 script) {
         return QFileInfo(QStringLiteral("/proc/%1/fd/3").arg(script)).symLinkTarget();
     }
+    // Whether the running script was started without a descriptor 3. The shell's dynamic
+    // loader, and later the shell's own redirections, open a file there for a moment; one
+    // that was handed over stays for the script's whole life, so a single look that finds the
+    // script running without it is enough.
+    static bool startedWithoutDescriptor3(qint32 script) {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(script));
+        for (int look = 0; look < 100000; ++look) {
+            const QStringList open = descriptors.entryList(QDir::AllEntries | QDir::System);
+            if (open.contains(QStringLiteral("0")) && !open.contains(QStringLiteral("3")))
+                return true;
+        }
+        return false;
+    }
     QStringList installLines() const {
         QStringList lines;
         for (const QJsonObject& line : logLines()) {
@@ -176,7 +189,7 @@ TEST_F(UpdateRestartScript, UnopenableLockFileStillStartsTheScriptWithoutDescrip
 
     ASSERT_EQ(scripts.size(), 1);
     EXPECT_EQ(spawns[0].inherits, std::nullopt);
-    EXPECT_EQ(descriptor3(scripts[0]), QString());
+    EXPECT_TRUE(startedWithoutDescriptor3(scripts[0]));
     EXPECT_EQ(terminated, 1);
     finishScript(scripts[0]);
     EXPECT_EQ(installLines(), (QStringList{QStringLiteral("started restart"),

@@ -148,9 +148,10 @@ void DashboardView::installHooks() {
         updates->workInFlight = [model] {
             return model && (model->busy() || model->dashboardWorking());
         };
-        updates->prompt = [model](const QString& version, Updates::Answer answer) {
+        const QPointer<WindowRegistry> windows(context_.windows);
+        updates->prompt = [model, windows](const QString& version, Updates::Answer answer) {
             if (model)
-                UpdateAlert::show(*model, version, std::move(answer));
+                UpdateAlert::show(*model, windows, version, std::move(answer));
             else
                 answer(false);
         };

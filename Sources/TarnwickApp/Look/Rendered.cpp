@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <md4c.h>
 
@@ -26,13 +27,24 @@ QStringList lines(const QString& text) {
     return result;
 }
 
+// The marker is two whole characters: a space that carries a combining mark is another
+// character than the space.
+bool startsWithMarker(const QString& line, qsizetype at) {
+    const QStringView rest = QStringView(line).mid(at);
+    if (!rest.startsWith(u"- ") && !rest.startsWith(u"* "))
+        return false;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+    characters.setPosition(at + 2);
+    return characters.isAtBoundary();
+}
+
 QString withBullet(const QString& line) {
     qsizetype indent = 0;
     while (indent < line.size() && line[indent] == u' ')
         ++indent;
-    const QStringView rest = QStringView(line).mid(indent);
-    if (!rest.startsWith(u"- ") && !rest.startsWith(u"* "))
+    if (!startsWithMarker(line, indent))
         return line;
+    const QStringView rest = QStringView(line).mid(indent);
     return line.left(indent) + QStringLiteral("\u2022 ") + rest.mid(2).toString();
 }
 

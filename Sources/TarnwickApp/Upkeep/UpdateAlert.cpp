@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -28,6 +29,25 @@ std::optional<qsizetype> firstThat(const QList<Candidate>& candidates, Fits fits
     return std::nullopt;
 }
 
+// The top-level widgets in the order they were first shown, which is the order of the
+// toolkit's list of windows; never shown ones last.
+QWidgetList windowsInOrderShown() {
+    QHash<const QWindow*, QWidget*> widgets;
+    QWidgetList neverShown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (const QWindow* handle = widget->windowHandle())
+            widgets.insert(handle, widget);
+        else
+            neverShown.append(widget);
+    }
+    QWidgetList ordered;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (QWidget* widget = widgets.value(window))
+            ordered.append(widget);
+    }
+    return ordered + neverShown;
+}
+
 } // namespace
 
 std::optional<qsizetype> sheetWindow(const QList<Candidate>& candidates) {
@@ -39,10 +59,18 @@ std::optional<qsizetype> sheetWindow(const QList<Candidate>& candidates) {
     return firstThat(candidates, [](const Candidate& c) { return c.visible && c.titled; });
 }
 
-QList<QPair<QWidget*, Candidate>> applicationWindows() {
+QList<QPair<QWidget*, Candidate>> applicationWindows(const WindowRegistry* registry) {
+    QWidgetList ordered;
+    if (registry) {
+        for (const auto& [id, window] : registry->windows())
+            ordered.append(window);
+    }
+    for (QWidget* window : windowsInOrderShown()) {
+        if (!ordered.contains(window))
+            ordered.append(window);
+    }
     QList<QPair<QWidget*, Candidate>> windows;
-    const QWidgetList all = QApplication::topLevelWidgets();
-    for (QWidget* window : all) {
+    for (QWidget* window : ordered) {
         const QString identifier = WindowRegistry::identifier(window);
         windows.append({window,
                         {identifier.isEmpty() ? std::nullopt : std::optional(identifier),
@@ -52,9 +80,10 @@ QList<QPair<QWidget*, Candidate>> applicationWindows() {
     return windows;
 }
 
-void show(const Model& model, const QString& version, std::function<void(bool)> answer) {
+void show(const Model& model, const WindowRegistry* registry, const QString& version,
+          std::function<void(bool)> answer) {
     const Lookup lookup{model.languageCode()};
-    const QList<QPair<QWidget*, Candidate>> windows = applicationWindows();
+    const QList<QPair<QWidget*, Candidate>> windows = applicationWindows(registry);
     QList<Candidate> candidates;
     for (const auto& window : windows)
         candidates.append(window.second);

@@ -10,7 +10,7 @@ namespace tarnwick {
 
 UpdateToolbarButton::UpdateToolbarButton(Model& model, Updates& updates, QObject* parent)
     : QAction(parent), m_(model), updates_(updates) {
-    setIcon(symbol(QStringLiteral("arrow.triangle.2.circlepath"), Theme::accent()));
+    setIcon(symbol(QStringLiteral("arrow.triangle.2.circlepath"), Theme::text()));
     connect(this, &QAction::triggered, &updates_, &Updates::restartToUpdate);
     connect(&updates_, &Updates::stagedChanged, this, &UpdateToolbarButton::refresh);
     connect(&updates_, &Updates::refusalChanged, this, &UpdateToolbarButton::refresh);

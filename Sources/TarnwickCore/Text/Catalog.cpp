@@ -1,9 +1,8 @@
 #include "TarnwickCore/Text/Catalog.h"
 
+#include "TarnwickPlatform/BoundedFile.h"
 #include "TarnwickPlatform/PropertyList.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QVariantMap>
 
 #include <array>
@@ -36,14 +35,17 @@ bool isDictionary(const QVariant& value) {
     return value.typeId() == QMetaType::QVariantMap;
 }
 
+// The largest catalog file read, in bytes.
+constexpr qint64 catalogLimit = 8 * 1024 * 1024;
+
 // The file's property list; nothing when the file does not exist.
 std::optional<QVariant> readPropertyList(const QString& path) {
-    if (!QFileInfo::exists(path))
+    const BoundedRead file = readBoundedFile(path, catalogLimit);
+    if (file.kind == BoundedRead::Kind::absent)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.kind != BoundedRead::Kind::content)
         throw CatalogError(CatalogError::Kind::unreadable);
-    const auto parsed = PropertyList::parse(file.readAll());
+    const auto parsed = PropertyList::parse(file.content);
     if (!parsed)
         throw CatalogError(CatalogError::Kind::unparsable);
     return parsed;

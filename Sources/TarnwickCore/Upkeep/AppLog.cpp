@@ -1,6 +1,7 @@
 #include "TarnwickCore/Upkeep/AppLog.h"
 
 #include "TarnwickCore/Upkeep/PrivateFolder.h"
+#include "TarnwickPlatform/FileLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,14 +61,27 @@ std::optional<QString> AppLog::line(const QString& event, const QString& code, c
 bool AppLog::record(const QString& event, const QString& code, const Fields& fields,
                     const QDateTime& at) const {
     const auto text = line(event, code, fields, at);
-    if (!text || !makePrivateFolder(QFileInfo(file).absolutePath()) || !rotateIfFull())
+    if (!text || !makePrivateFolder(QFileInfo(file).absolutePath()))
         return false;
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Writers of several processes and threads rotate and append one at a time, so none
+    // rotates twice or removes the predecessor another one just made.
+    const std::optional<FileLock> lock = FileLock::exclusive(file + QStringLiteral(".lock"));
+    if (!lock || !rotateIfFull())
+        return false;
+    return append(text->toUtf8() + '\n');
+}
+
+bool AppLog::append(const QByteArray& bytes) const {
+    // Non-blocking, so that a FIFO in the log's place cannot stall the open; only a regular
+    // file is written.
+    const int fd =
+        ::open(QFile::encodeName(file).constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const QByteArray bytes = text->toUtf8() + '\n';
-    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const ssize_t written = regular ? ::write(fd, bytes.constData(), size_t(bytes.size())) : -1;
     ::close(fd);
     return written == bytes.size();
 }
@@ -78,7 +93,8 @@ bool AppLog::rotateIfFull() const {
         return true;
     const QByteArray previous = path + ".1";
     ::unlink(previous.constData());
-    return ::rename(path.constData(), previous.constData()) == 0;
+    // A log that another writer outside the lock moved away meanwhile needs no rotation.
+    return ::rename(path.constData(), previous.constData()) == 0 || errno == ENOENT;
 }
 
 } // namespace tarnwick

@@ -38,6 +38,7 @@ struct AppLog {
 
 private:
     bool rotateIfFull() const;
+    bool append(const QByteArray& bytes) const;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,6 @@
 #include "TarnwickCore/Upkeep/AppUpdate.h"
 
-#include "TarnwickCore/Upkeep/RegularFile.h"
+#include "TarnwickPlatform/BoundedFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +27,11 @@ QString inWorkspace(const QString& workspace, const char* relative) {
 std::optional<QByteArray> readWorkspaceFile(const QString& workspace, const QString& path) {
     if (!workspace.startsWith(QLatin1Char('/')))
         return std::nullopt;
-    return readRegularFile(path, UpdateState::sizeLimit);
+    // Never through a symbolic link as the last component.
+    const BoundedRead read = readBoundedFile(path, UpdateState::sizeLimit, LastLink::refuse);
+    if (read.kind != BoundedRead::Kind::content)
+        return std::nullopt;
+    return read.content;
 }
 
 // The named member of a JSON object document, when it is itself an object.

@@ -1,7 +1,8 @@
-#include "TarnwickCore/Upkeep/RegularFile.h"
+#include "TarnwickPlatform/BoundedFile.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ struct Descriptor {
 };
 
 // Reads up to limit + 1 bytes so that a file that grew after its size was read is refused.
-std::optional<QByteArray> readAtMost(int fd, qint64 limit) {
+BoundedRead readAtMost(int fd, qint64 limit) {
     QByteArray content(limit + 1, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < content.size()) {
@@ -28,29 +29,32 @@ std::optional<QByteArray> readAtMost(int fd, qint64 limit) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::nullopt;
+            return {BoundedRead::Kind::unreadable, {}};
         if (got == 0)
             break;
         filled += got;
     }
     if (filled > limit)
-        return std::nullopt;
+        return {BoundedRead::Kind::unusable, {}};
     content.truncate(filled);
-    return content;
+    return {BoundedRead::Kind::content, content};
 }
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit) {
+BoundedRead readBoundedFile(const QString& path, qint64 limit, LastLink last) {
     // Non-blocking so that a FIFO put in the file's place cannot stall the open; the type and
     // size are then read from the opened file itself.
-    const Descriptor file{::open(QFile::encodeName(path).constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (last == LastLink::refuse ? O_NOFOLLOW : 0);
+    const Descriptor file{::open(QFile::encodeName(path).constData(), flags)};
     if (file.fd < 0)
-        return std::nullopt;
+        return {errno == ENOENT ? BoundedRead::Kind::absent : BoundedRead::Kind::unreadable, {}};
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit)
-        return std::nullopt;
+    if (::fstat(file.fd, &status) != 0)
+        return {BoundedRead::Kind::unreadable, {}};
+    if (!S_ISREG(status.st_mode) || status.st_size > limit)
+        return {BoundedRead::Kind::unusable, {}};
     return readAtMost(file.fd, limit);
 }
 
