@@ -1,6 +1,6 @@
 # Assembles ProjectTarnwick.app in the build tree: Contents/Info.plist, the programs in
 # Contents/bin/, and in Contents/Resources/ (the first folder where the text lookup of a
-# bundled program searches) the core's catalogs and the desktop entry.
+# bundled program searches) the core's catalogs, the desktop entry and the application's icon.
 set(app_bundle ${CMAKE_BINARY_DIR}/ProjectTarnwick.app)
 set(app_contents ${app_bundle}/Contents)
 
@@ -27,6 +27,7 @@ add_custom_target(TarnwickAppBundle ALL
     ${program_copies}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${core_resource_bundle} ${app_contents}/Resources
     COMMAND ${CMAKE_COMMAND} -E copy ${app_desktop_entry} ${app_contents}/Resources/
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/Sources/TarnwickApp/Resources/${TARNWICK_BUNDLE_ID}.svg ${app_contents}/Resources/
     COMMENT "Assembling ProjectTarnwick.app"
     VERBATIM)
 add_dependencies(TarnwickAppBundle ${bundle_programs} TarnwickCoreResources)

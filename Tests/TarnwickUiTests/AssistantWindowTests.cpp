@@ -15,6 +15,7 @@
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
+#include "TarnwickApp/Shell/Launch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,6 +251,22 @@ TEST_F(AssistantWindowTest, FailureBannerOffersRefreshAndSettings) {
     engine.answer(QStringLiteral("status"), readyStatus());
     QCoro::waitFor(model->refresh());
     EXPECT_FALSE(view->banner()->isVisibleTo(view.get()));
+}
+
+TEST_F(AssistantWindowTest, WelcomeShowsTheApplicationIcon) {
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(applicationIcon());
+    const WelcomePanel welcome(
+        *model, [] {}, [] {});
+    QApplication::setWindowIcon(before);
+
+    const auto* icon = welcome.findChild<QLabel*>(QStringLiteral("applicationIcon"));
+    ASSERT_NE(icon, nullptr);
+    const QImage image = icon->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(56, 56));
+    // The rounded square's accent shows in its middle band.
+    EXPECT_EQ(image.pixelColor(image.width() / 10, image.height() / 2), Theme::accent());
 }
 
 TEST_F(AssistantWindowTest, SuggestionsFillTheFieldAndSendNothing) {

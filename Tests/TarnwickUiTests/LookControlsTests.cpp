@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -187,6 +189,42 @@ TEST(ButtonLook, DisabledAncestorDisablesTheButton) {
     stage.window->setEnabled(false);
     const QImage image = button->grab().toImage();
     EXPECT_TRUE(near(image.pixelColor(3, image.height() / 2), Theme::raised()));
+}
+
+// An opaque square, so its tinted copy is a solid square of the text's colour.
+QIcon squareIcon() {
+    QPixmap square(32, 32);
+    square.fill(Qt::red);
+    return QIcon(square);
+}
+
+TEST(ButtonLook, IconIsDrawnInTheTextColourAndWidensTheButton) {
+    setReduceMotion(true);
+    struct Case {
+        const char* name;
+        std::function<QPushButton*()> make;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"primary", [] { return new PrimaryButton; }, Theme::onAccent()},
+        {"secondary", [] { return new SecondaryButton; }, Theme::text()},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Stage stage;
+        QPushButton* button = stage.hold(test.make());
+        button->setText(QStringLiteral("Go"));
+        const int plainWidth = button->sizeHint().width();
+        button->setIcon(squareIcon());
+        EXPECT_GE(button->sizeHint().width(), plainWidth + button->fontMetrics().height());
+
+        // Alone, the icon sits in the middle of the button.
+        button->setText(QString());
+        button->resize(button->sizeHint());
+        const QImage image = button->grab().toImage();
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_TRUE(near(middle, test.text)) << middle.name().toStdString();
+    }
 }
 
 TEST(FieldChromeLook, FocusWidensTheEdgeInTheFocusColour) {

@@ -30,6 +30,7 @@ WelcomePanel::WelcomePanel(Model& model, std::function<void()> compose,
     layout->setSpacing(18);
 
     auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("applicationIcon"));
     icon->setAccessibleName(QString());
     icon->setPixmap(QApplication::windowIcon().pixmap(iconSide, iconSide));
     icon->setFixedSize(iconSide, iconSide);

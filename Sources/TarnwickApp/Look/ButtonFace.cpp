@@ -1,12 +1,31 @@
 #include "TarnwickApp/Look/ButtonFace.h"
 
+#include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickCore/Palette/Palette.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tarnwick {
+
+namespace {
+
+constexpr int iconSpacing = 6;
+
+// The icon stands as tall as a line of the button's text.
+int iconSide(const QPushButton* button) {
+    return button->icon().isNull() ? 0 : QFontMetrics(button->font()).height();
+}
+
+QSize textSize(const QPushButton* button) {
+    return QFontMetrics(button->font()).size(Qt::TextShowMnemonic, button->text());
+}
+
+} // namespace
 
 ButtonFace primaryFace(ButtonState state) {
     if (!state.enabled)
@@ -30,6 +49,15 @@ QColor blend(const QColor& from, const QColor& to, qreal progress) {
                   mix(from.blue(), to.blue()));
 }
 
+QSize buttonContent(const QPushButton* button) {
+    const QSize text = textSize(button);
+    const int side = iconSide(button);
+    if (side == 0)
+        return text;
+    const int spacing = button->text().isEmpty() ? 0 : iconSpacing;
+    return {side + spacing + text.width(), std::max(side, text.height())};
+}
+
 void drawButton(QPushButton* button, const ButtonFace& face) {
     QPainter painter(button);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -41,9 +69,16 @@ void drawButton(QPushButton* button, const ButtonFace& face) {
     painter.setPen(edged ? QPen(face.edge, 1.0) : Qt::NoPen);
     painter.setBrush(face.fill);
     painter.drawRoundedRect(shape, Palette::radiusControl, Palette::radiusControl);
+    QRect content(QPoint(), buttonContent(button));
+    content.moveCenter(button->rect().center());
+    if (const int side = iconSide(button); side > 0) {
+        const QRect icon(content.left(), content.center().y() - side / 2, side, side);
+        painter.drawPixmap(icon, tinted(button->icon(), side, face.text));
+        content.setLeft(icon.right() + 1 + iconSpacing);
+    }
     painter.setPen(face.text);
     painter.setFont(button->font());
-    painter.drawText(button->rect(), Qt::AlignCenter | Qt::TextShowMnemonic, button->text());
+    painter.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic, button->text());
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 
 class QPushButton;
 
@@ -25,8 +26,10 @@ ButtonFace secondaryFace(ButtonState state, bool destructive);
 
 // The colour `progress` of the way from `from` to `to`.
 QColor blend(const QColor& from, const QColor& to, qreal progress);
+// The room `button`'s icon, when it has one, and its text take side by side.
+QSize buttonContent(const QPushButton* button);
 // Draws `button` as a rounded rectangle of the shared radius with an inset edge and its
-// text centred.
+// icon, in the text's colour, and text centred.
 void drawButton(QPushButton* button, const ButtonFace& face);
 
 } // namespace tarnwick

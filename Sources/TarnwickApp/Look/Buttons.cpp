@@ -5,7 +5,6 @@
 #include "TarnwickApp/Look/TextStyle.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 
 #include <optional>
 
@@ -18,10 +17,9 @@ std::optional<bool>& reduceMotionOverride() {
     return value;
 }
 
-QSize paddedText(const QPushButton* button, int horizontal, int vertical) {
-    const QFontMetrics metrics(button->font());
-    const QSize text = metrics.size(Qt::TextShowMnemonic, button->text());
-    return {text.width() + 2 * horizontal, text.height() + 2 * vertical};
+QSize paddedContent(const QPushButton* button, int horizontal, int vertical) {
+    const QSize content = buttonContent(button);
+    return {content.width() + 2 * horizontal, content.height() + 2 * vertical};
 }
 
 // The resting and the hovered face mixed by the hover's progress; a press shows the
@@ -56,7 +54,7 @@ PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)
 }
 
 QSize PrimaryButton::sizeHint() const {
-    return paddedText(this, 14, 6);
+    return paddedContent(this, 14, 6);
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
@@ -84,7 +82,7 @@ void SecondaryButton::setDestructive(bool on) {
 }
 
 QSize SecondaryButton::sizeHint() const {
-    return paddedText(this, 12, 5);
+    return paddedContent(this, 12, 5);
 }
 
 void SecondaryButton::paintEvent(QPaintEvent*) {

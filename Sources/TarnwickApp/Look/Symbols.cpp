@@ -52,6 +52,8 @@ void useSymbolicTheme() {
     Q_UNUSED(done);
 }
 
+} // namespace
+
 QPixmap tinted(const QIcon& icon, int size, const QColor& tint) {
     QPixmap pixmap = icon.pixmap(size, size);
     QPainter painter(&pixmap);
@@ -59,8 +61,6 @@ QPixmap tinted(const QIcon& icon, int size, const QColor& tint) {
     painter.fillRect(pixmap.rect(), tint);
     return pixmap;
 }
-
-} // namespace
 
 QIcon symbol(const QString& name, const QColor& tint) {
     useSymbolicTheme();
