@@ -163,6 +163,8 @@ TEST(DashboardOrigin, SavedOriginDecisions) {
                         {"file:///ws/site/a%2F..%2F..%2Fsecret", NavigationDecision::deny},
                         {"file:///etc/passwd", NavigationDecision::deny},
                         {"file://host/ws/site/index.html", NavigationDecision::deny},
+                        {"file:", NavigationDecision::deny},
+                        {"file:relative/a.html", NavigationDecision::deny},
                         {"file:///ws/site/..%00/secret", NavigationDecision::deny},
                         {"file:///ws/site/a.html%00.png", NavigationDecision::deny},
                         {"http://127.0.0.1:8765/", NavigationDecision::openExternally},

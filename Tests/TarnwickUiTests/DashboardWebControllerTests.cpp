@@ -233,6 +233,30 @@ TEST_F(WebControllerTest, LinksLeaveOnlyThroughTheBrowser) {
     EXPECT_EQ(browser.opened().size(), 1);
 }
 
+// A saved page's script reads the files of its own folder and nothing beside it.
+TEST_F(WebControllerTest, ASavedPageReadsOnlyItsOwnFolder) {
+    pages->write(QStringLiteral("data.txt"), QStringLiteral("inside"));
+    const QString outside =
+        QUrl::fromLocalFile(pages->workspace() + QStringLiteral("/double/dashboard.json"))
+            .toString();
+    const auto read = [this](const QString& url) {
+        return evaluated(page(), QStringLiteral("(function () {"
+                                                "  const request = new XMLHttpRequest();"
+                                                "  try {"
+                                                "    request.open('GET', '%1', false);"
+                                                "    request.send();"
+                                                "    return request.responseText;"
+                                                "  } catch (error) { return 'refused'; }"
+                                                "})()")
+                                     .arg(url))
+            .toString();
+    };
+
+    showAndWait(pages->saved(), false, 0);
+    EXPECT_EQ(read(QStringLiteral("data.txt")), QStringLiteral("inside"));
+    EXPECT_EQ(read(outside), QStringLiteral("refused"));
+}
+
 TEST_F(WebControllerTest, PageDialogsAnswerThePage) {
     web.t = [](const QString& key) {
         return key == QStringLiteral("Cancel") ? QStringLiteral("Отмена") : key;

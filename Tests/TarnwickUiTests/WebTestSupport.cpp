@@ -18,7 +18,8 @@ namespace tarnwick {
 QVariant evaluated(QWebEnginePage* page, const QString& script) {
     auto result = std::make_shared<std::optional<QVariant>>();
     page->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-    QTest::qWaitFor([&result] { return result->has_value(); }, pageWaitMs);
+    if (!QTest::qWaitFor([&result] { return result->has_value(); }, pageWaitMs))
+        return {};
     return result->value_or(QVariant());
 }
 

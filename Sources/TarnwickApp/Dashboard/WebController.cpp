@@ -1,6 +1,7 @@
 #include "TarnwickApp/Dashboard/WebController.h"
 
 #include "TarnwickApp/Dashboard/DashboardPage.h"
+#include "TarnwickApp/Dashboard/FileReadGuard.h"
 #include "TarnwickApp/Dashboard/PageLocaleScript.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@ const QString WebController::profileName = QStringLiteral("dashboard");
 WebController::WebController(QObject* parent)
     : QObject(parent), profile_(new QWebEngineProfile(profileName, this)),
       page_(new DashboardPage(profile_, *this)), view_(new QWebEngineView()) {
+    profile_->setUrlRequestInterceptor(new FileReadGuard(origin_, this));
     page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     // A page that did not load is described by the dashboard's own card, not an error page.
     page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);

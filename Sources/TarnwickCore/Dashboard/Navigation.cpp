@@ -37,6 +37,8 @@ QString realLocation(const QString& path) {
 
 // True when `path` really lies below `folder`, both standardized absolute paths.
 bool liesInside(const QString& path, const QString& folder) {
+    if (!path.startsWith(QLatin1Char('/')) || !folder.startsWith(QLatin1Char('/')))
+        return false;
     const QString realFolder = realLocation(folder);
     return realLocation(path).startsWith(
         realFolder.endsWith(QLatin1Char('/')) ? realFolder : realFolder + QLatin1Char('/'));
