@@ -10,7 +10,7 @@
 #include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
-#include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Shell/DashboardCommands.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 

@@ -3,8 +3,8 @@
 #include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Assistant/QuestionField.h"
-#include "TarnwickApp/Assistant/Spinner.h"
 #include "TarnwickApp/Assistant/Start.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/FieldChrome.h"
 #include "TarnwickApp/Look/Symbols.h"
@@ -94,8 +94,7 @@ QWidget* Composer::scopeRow() {
     working_->setObjectName(QStringLiteral("working"));
     working->setContentsMargins(0, 0, 0, 0);
     const QFont caption = tarnwick::font(TextStyle::caption);
-    working->addWidget(
-        new Spinner(toneColor(Tone::info), QFontMetrics(caption).height(), working_));
+    working->addWidget(new BusyIndicator(working_));
     workingText_ =
         makeLabel(QString(), Format::plain, caption, toneColor(Tone::info), false, working_);
     workingText_->setWordWrap(false);

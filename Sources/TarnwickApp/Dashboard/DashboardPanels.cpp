@@ -8,7 +8,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/PermissionBanner.h"
 #include "TarnwickApp/Upkeep/UpdateAlert.h"

@@ -9,7 +9,7 @@
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Settings/PhraseSettings.h"
 #include "TarnwickApp/Settings/SettingsStatus.h"
 #include "TarnwickApp/Settings/Switch.h"

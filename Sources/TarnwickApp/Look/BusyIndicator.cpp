@@ -1,4 +1,4 @@
-#include "TarnwickApp/Settings/BusyIndicator.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 
 #include "TarnwickApp/Look/Theme.h"
 
