@@ -77,15 +77,24 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-bool waitsInPoll(pid_t pid) {
+bool waitsInTimedPoll(pid_t pid) {
+    // "number arg1 arg2 arg3 ...", the arguments in hexadecimal. A display library's round trip
+    // polls without a time limit, the watch's own loop always with one.
+    std::istringstream fields(fileText("/proc/" + std::to_string(pid) + "/syscall"));
     long number = -1;
-    std::istringstream(fileText("/proc/" + std::to_string(pid) + "/syscall")) >> number;
+    unsigned long fds = 0;
+    unsigned long count = 0;
+    unsigned long limit = 0;
+    fields >> number >> std::hex >> fds >> count >> limit;
+    if (!fields) {
+        return false;
+    }
 #ifdef SYS_poll
     if (number == SYS_poll) {
-        return true;
+        return static_cast<int>(limit) >= 0;
     }
 #endif
-    return number == SYS_ppoll;
+    return number == SYS_ppoll && limit != 0;
 }
 
 } // namespace tarnwick::testing

@@ -46,8 +46,8 @@ bool eventually(const std::function<bool()>& condition);
 
 std::string fileText(const std::string& path);
 
-// Whether the process's main thread sits in its wait for events, so that it has finished
-// starting up.
-bool waitsInPoll(pid_t pid);
+// Whether the process's main thread sits in its own timed wait for events, so that it has
+// finished starting up (and is not merely waiting for a reply while it starts).
+bool waitsInTimedPoll(pid_t pid);
 
 } // namespace tarnwick::testing

@@ -18,7 +18,7 @@ WatchSession::~WatchSession() {
 
 bool WatchSession::ready() {
     return process_.waitForStarted() &&
-           eventually([&] { return waitsInPoll(static_cast<pid_t>(process_.processId())); });
+           eventually([&] { return waitsInTimedPoll(static_cast<pid_t>(process_.processId())); });
 }
 
 std::string WatchSession::nextLineWith(const std::string& text) {
