@@ -57,7 +57,10 @@ Banner::Banner(QWidget* parent)
     row->setAlignment(actions_, Qt::AlignTop);
     lines->addStretch(1);
     actions_->setSpacing(8);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its wrapped lines at its width: a cap at its preferred height would clip a
+    // title that wraps to more lines in a narrow window. The screens give spare height to
+    // their stretches.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     set(Tone::info, QString(), QString());
 }
 
