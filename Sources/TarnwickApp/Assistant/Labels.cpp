@@ -3,29 +3,16 @@
 #include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 
+#include "TarnwickApp/Look/WrappingLabel.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 
 namespace tarnwick {
-namespace {
-
-// A wrapping label whose height comes from its width alone. QLabel would also lay its text
-// out at no width at all and at a width of its own choosing to find its minimum and preferred
-// sizes, which for a long answer costs more than showing it.
-class WrappedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override {
-        return wordWrap() ? QSize(0, fontMetrics().lineSpacing()) : QLabel::minimumSizeHint();
-    }
-    QSize sizeHint() const override { return wordWrap() ? minimumSizeHint() : QLabel::sizeHint(); }
-};
-
-} // namespace
 
 QLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
                   bool selectable, QWidget* parent) {
-    auto* label = new WrappedLabel(parent);
+    auto* label = new WrappingLabel(parent);
     // Engine texts are never read as markup: only `rendered` makes rich text.
     label->setTextFormat(format == Format::plain ? Qt::PlainText : Qt::RichText);
     label->setText(format == Format::plain ? text : rendered(text));
