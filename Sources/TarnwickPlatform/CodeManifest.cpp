@@ -67,7 +67,8 @@ std::optional<CodeManifest> CodeManifest::scan(const QString& bundle, const QStr
         return std::nullopt;
     // Only Contents/ is sealed, so a link may lead nowhere else.
     const QString root = contents.canonicalFilePath();
-    const QDir base(contents.filePath());
+    // Entries are named from Contents/ whatever spelling of the bundle's path was given.
+    const QDir base(contents.absoluteFilePath());
     CodeManifest manifest{identifier, {}, {}, {}};
     QDirIterator it(base.path(),
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -228,7 +228,9 @@ TEST(SystemApplications, BundlesInTheSystemFolderAreInstalled) {
     std::filesystem::remove_all(bundle);
     std::filesystem::remove_all("/Applications/" + name + ".APP");
     if (created) {
-        std::filesystem::remove("/Applications");
+        // Left in place while a run of the tests beside this one still keeps a bundle there.
+        std::error_code inUse;
+        std::filesystem::remove("/Applications", inUse);
     }
     const std::string stopped = line(R"({"bundleId":"org.example.system","state":"stopped"})");
     EXPECT_EQ(plain.out, stopped);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -25,6 +26,46 @@ AssistantView* assistant(Stage& stage) {
 QCoro::Task<> connected(Stage& stage) {
     co_await stage.context.model->refresh();
     co_await stage.pause(400ms);
+}
+
+// A conversation, put first so the window opens it, whose answer and next step hold words
+// longer than a line: a path, a digest and an address.
+void addLongWords(const QString& workspace) {
+    QFile file(QDir(workspace).filePath(QStringLiteral("double/assistant.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const QJsonObject answer{
+        {QStringLiteral("answer"),
+         QStringLiteral("The failing fixture is "
+                        "`/home/dana/projects/harbor-api/services/payments/integration_tests/"
+                        "fixtures/staging_database_snapshot_2026_12_17_with_every_refund_flow."
+                        "json`; its digest "
+                        "sha256:9c1e4b7a2d41f0aa93be5d2c0f3e8a1b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1"
+                        " no longer matches the one the test expects.")},
+        {QStringLiteral("next_steps"),
+         QJsonArray{QStringLiteral(
+             "Read https://ci.harbor.example/builds/20261217/jobs/integration_tests/artifacts/"
+             "staging_database_snapshot_with_every_refund_flow.log")}},
+        {QStringLiteral("model"), QStringLiteral("demo-model-large")},
+        {QStringLiteral("cost"), 0.0052}};
+    const QJsonObject turn{
+        {QStringLiteral("request_id"), QStringLiteral("long-words-request")},
+        {QStringLiteral("question"), QStringLiteral("Which fixture breaks test_refund_flow_against_"
+                                                    "staging_database_with_pool_of_twenty?")},
+        {QStringLiteral("status"), QStringLiteral("completed")},
+        {QStringLiteral("job_id"), QStringLiteral("long-words-job")},
+        {QStringLiteral("answer"), answer}};
+    QJsonArray conversations = data.value(QStringLiteral("conversations")).toArray();
+    conversations.prepend(QJsonObject{
+        {QStringLiteral("id"), QStringLiteral("conv-long-words")},
+        {QStringLiteral("title"), QStringLiteral("Which fixture breaks the refund test?")},
+        {QStringLiteral("project_id"), QStringLiteral("harbor-api")},
+        {QStringLiteral("turns"), QJsonArray{turn}}});
+    data.insert(QStringLiteral("conversations"), conversations);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(data).toJson());
 }
 
 QList<State> assistantStates() {
@@ -47,6 +88,11 @@ QList<State> assistantStates() {
              if (!views.isEmpty() && views.last()->sources())
                  views.last()->sources()->setOpen(true);
              co_await stage.pause(300ms);
+         }},
+        {QStringLiteral("assistant-long-words"), WindowRegistry::assistant, addLongWords,
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             co_await stage.pause(1500ms);
          }},
         {QStringLiteral("assistant-working"),
          WindowRegistry::assistant,

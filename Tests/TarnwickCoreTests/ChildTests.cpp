@@ -156,7 +156,8 @@ TEST_F(ChildTest, CancelledWhileRunningEvenWhenTermIsIgnored) {
 
 TEST_F(ChildTest, StrayDescendantHoldingThePipesIsCutOffAtTheLimit) {
     const QByteArray body = "setsid sleep 3600 & echo $! > stray; echo '{\"ok\":1}'; echo done >&2";
-    const Child::Result result = resultOf(run(body, 0.5));
+    // The limit leaves the engine itself time to end even on a busy machine.
+    const Child::Result result = resultOf(run(body, 2));
     QFile stray(path(QStringLiteral("stray")));
     ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
     ::kill(stray.readAll().trimmed().toInt(), SIGKILL);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 using tarnwick::KeychainPhraseStore;
 using tarnwick::PhraseStoreError;
@@ -23,20 +24,46 @@ bool inTestSession() {
     return qEnvironmentVariableIsSet("TARNWICK_TEST_KEYRING");
 }
 
-// How many items the Secret Service holds for the phrase, asked over D-Bus by another program.
-int storedItems() {
+// Calls the Secret Service over D-Bus from another program; its reply, or nothing on failure.
+std::optional<QString> secretService(const QString& objectPath, const QString& method,
+                                     const QStringList& arguments = {}) {
     QProcess gdbus;
     gdbus.start(QStringLiteral("gdbus"),
-                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                 QStringLiteral("org.freedesktop.secrets"), QStringLiteral("--object-path"),
-                 QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("--method"),
-                 QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
-                 QStringLiteral("{'service': '%1', 'account': 'phrase'}")
-                     .arg(KeychainPhraseStore::service)});
+                QStringList{QStringLiteral("call"), QStringLiteral("--session"),
+                            QStringLiteral("--dest"), QStringLiteral("org.freedesktop.secrets"),
+                            QStringLiteral("--object-path"), objectPath, QStringLiteral("--method"),
+                            method} +
+                    arguments);
     if (!gdbus.waitForFinished() || gdbus.exitCode() != 0)
-        return -1;
-    return int(QString::fromUtf8(gdbus.readAllStandardOutput())
-                   .count(QRegularExpression(QStringLiteral("/org/freedesktop/secrets/"))));
+        return std::nullopt;
+    return QString::fromUtf8(gdbus.readAllStandardOutput());
+}
+
+// The items the Secret Service holds for the phrase.
+std::optional<QStringList> storedItemPaths() {
+    const std::optional<QString> reply =
+        secretService(QStringLiteral("/org/freedesktop/secrets"),
+                      QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
+                      {QStringLiteral("{'service': '%1', 'account': 'phrase'}")
+                           .arg(KeychainPhraseStore::service)});
+    if (!reply)
+        return std::nullopt;
+    QStringList paths;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("/org/freedesktop/secrets/[^']+")).globalMatch(*reply))
+        paths.append(match.captured());
+    return paths;
+}
+
+int storedItems() {
+    const std::optional<QStringList> paths = storedItemPaths();
+    return paths ? int(paths->size()) : -1;
+}
+
+// What an earlier run in the same session left in the keyring.
+void removeStoredItems() {
+    for (const QString& path : storedItemPaths().value_or(QStringList()))
+        secretService(path, QStringLiteral("org.freedesktop.Secret.Item.Delete"));
 }
 
 void expectUnavailable(const std::function<void()>& call) {
@@ -54,6 +81,7 @@ void expectUnavailable(const std::function<void()>& call) {
 TEST(KeychainSecretService, ReadWriteUpdate) {
     if (!inTestSession())
         GTEST_SKIP() << "run through scripts/in-test-session";
+    removeStoredItems();
     KeychainPhraseStore store;
     EXPECT_EQ(store.read(), std::nullopt);
 

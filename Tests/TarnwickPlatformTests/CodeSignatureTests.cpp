@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace CodeSignature = tarnwick::CodeSignature;
 namespace Status = CodeSignature::Status;
@@ -170,6 +171,20 @@ TEST_F(CodeSignatureTest, HelperProgramSigns) {
     ASSERT_TRUE(helper.waitForFinished());
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
     EXPECT_EQ(check(), Status::valid);
+}
+
+TEST_F(CodeSignatureTest, PathSpellingDoesNotMatter) {
+    // The running program finds its bundle by an absolute path; a signer may be handed a
+    // relative one.
+    const QString absolute = bundle_;
+    const QString relative = QDir::current().relativeFilePath(absolute);
+    const std::pair<QString, QString> cases[] = {{relative, absolute}, {absolute, relative}};
+    for (const auto& [signedAs, checkedAs] : cases) {
+        bundle_ = signedAs;
+        sign();
+        bundle_ = checkedAs;
+        EXPECT_EQ(check(), Status::valid) << "signed as " << signedAs.toStdString();
+    }
 }
 
 TEST_F(CodeSignatureTest, ChangedBundlesAreInvalid) {

@@ -1,5 +1,6 @@
 #include "TarnwickPlatform/XdgAutostart.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,7 +168,9 @@ TEST_F(XdgAutostartTest, TheDesktopStartsTheProgramWithItsExactPath) {
     const QString record = home.filePath(QStringLiteral("arguments"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$TARNWICK_RECORD\"\n");
+    // Written aside and renamed, so the record appears whole.
+    file.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$TARNWICK_RECORD.tmp\"\n"
+               "mv \"$TARNWICK_RECORD.tmp\" \"$TARNWICK_RECORD\"\n");
     file.close();
     ::chmod(QFile::encodeName(script).constData(), 0755);
 
@@ -178,10 +181,11 @@ TEST_F(XdgAutostartTest, TheDesktopStartsTheProgramWithItsExactPath) {
     environment.insert(QStringLiteral("TARNWICK_RECORD"), record);
     launch.setProcessEnvironment(environment);
     launch.start(gio, {QStringLiteral("launch"), item.entryPath()});
-    ASSERT_TRUE(launch.waitForFinished(10000));
+    ASSERT_TRUE(launch.waitForFinished(30000));
     ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+    // The launched program runs on its own after gio has ended.
     QFile recorded(record);
-    for (int wait = 0; wait < 200 && recorded.size() == 0; ++wait)
+    for (const QDeadlineTimer limit(30000); !recorded.exists() && !limit.hasExpired();)
         QThread::msleep(25);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(recorded.readAll()), script + QStringLiteral("\n--background\n"));

@@ -4,9 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <csignal>
 
@@ -24,6 +27,20 @@ QJsonObject runDouble(const QString& home, const QString& action) {
     engine.closeWriteChannel();
     engine.waitForFinished(60'000);
     return QJsonDocument::fromJson(engine.readAllStandardOutput()).object();
+}
+
+// A loopback port bound for the rest of the test program and never listened on: a connection
+// to it is refused, and no server of a test running at the same time can take it meanwhile.
+quint16 heldPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        ADD_FAILURE() << "cannot hold a loopback port";
+    return ntohs(address.sin_port);
 }
 
 } // namespace
@@ -54,11 +71,7 @@ QUrl DashboardPages::savedUrl(const QString& name) const {
 }
 
 DashboardOrigin DashboardPages::deadLive() {
-    // A port that was free a moment ago and that nothing listens on.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    static const quint16 port = heldPort();
     return *DashboardOrigin::live(
         QStringLiteral("http://127.0.0.1:%1/dashboard/index.html").arg(port));
 }

@@ -146,10 +146,11 @@ TEST_F(WebControllerTest, CancelledAndInterruptedLoadsAreNoFailures) {
     const LoadCounter loads(page());
     page()->load(pages->liveUrl(QStringLiteral("projects.html")));
     page()->triggerAction(QWebEnginePage::Stop);
+    // Time for a failure that must not be reported; the stopped load may end later still.
     QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !web.isLoading(); }, pageWaitMs));
     EXPECT_EQ(web.loadError(), std::nullopt);
     EXPECT_EQ(liveFailures, 0);
-    EXPECT_FALSE(web.isLoading());
 }
 
 TEST_F(WebControllerTest, TheLanguageIsImposedOncePerSeed) {
@@ -211,18 +212,21 @@ TEST_F(WebControllerTest, LinksLeaveOnlyThroughTheBrowser) {
         evaluated(
             page(),
             QStringLiteral("document.getElementById('%1').click()").arg(QString::fromLatin1(id)));
-        QTest::qWait(300);
     };
 
     web.show(pages->live(), false, 0);
     loadAndWait(pages->liveUrl(QStringLiteral("links.html")));
     click("port");
+    ASSERT_TRUE(QTest::qWaitFor([&browser] { return !browser.opened().isEmpty(); }, pageWaitMs));
+    // Time for a navigation that must not happen.
+    QTest::qWait(300);
     EXPECT_EQ(browser.opened(), QList<QUrl>{otherPort});
     EXPECT_EQ(page()->url(), pages->liveUrl(QStringLiteral("links.html")));
 
     web.show(pages->saved(), false, 0);
     loadAndWait(pages->savedUrl(QStringLiteral("links.html")));
     click("file");
+    QTest::qWait(300);
     EXPECT_EQ(page()->url(), pages->savedUrl(QStringLiteral("links.html")));
     EXPECT_EQ(browser.opened().size(), 1);
 

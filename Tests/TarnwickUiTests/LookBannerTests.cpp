@@ -79,6 +79,48 @@ TEST(SymbolLook, DrawsTheThemeIconInTheTint) {
     EXPECT_TRUE(symbol(QStringLiteral("no.such.symbol"), tint).isNull());
 }
 
+TEST(SymbolLook, EverySymbolTheScreensNameIsDrawn) {
+    const QStringList names{QStringLiteral("square.and.pencil"),
+                            QStringLiteral("arrow.clockwise"),
+                            QStringLiteral("rectangle.grid.2x2"),
+                            QStringLiteral("square.grid.2x2"),
+                            QStringLiteral("checkmark.circle.fill"),
+                            QStringLiteral("exclamationmark.circle"),
+                            QStringLiteral("exclamationmark.triangle"),
+                            QStringLiteral("xmark.circle"),
+                            QStringLiteral("gearshape"),
+                            QStringLiteral("scope"),
+                            QStringLiteral("stop.fill"),
+                            QStringLiteral("arrow.up"),
+                            QStringLiteral("arrow.right"),
+                            QStringLiteral("ellipsis"),
+                            QStringLiteral("externaldrive"),
+                            QStringLiteral("lock.shield"),
+                            QStringLiteral("arrow.triangle.2.circlepath"),
+                            QStringLiteral("chevron.left"),
+                            QStringLiteral("chevron.right"),
+                            QStringLiteral("house"),
+                            QStringLiteral("safari"),
+                            QStringLiteral("bubble.left.and.text.bubble.right")};
+    for (const QString& name : names)
+        EXPECT_FALSE(symbol(name, Theme::text()).isNull()) << name.toStdString();
+}
+
+// An arrow has a shaft behind its head where a chevron leaves the square empty.
+TEST(SymbolLook, ArrowsHaveAShaft) {
+    struct Case {
+        const char* name;
+        QPointF shaft; // a point on the shaft, as a fraction of the side
+    };
+    for (const Case& arrow : {Case{"arrow.up", {0.5, 0.8}}, Case{"arrow.right", {0.2, 0.5}}}) {
+        const QImage image =
+            symbol(QString::fromLatin1(arrow.name), Theme::text()).pixmap(32, 32).toImage();
+        const QPoint at(int(arrow.shaft.x() * image.width()),
+                        int(arrow.shaft.y() * image.height()));
+        EXPECT_GT(image.pixelColor(at).alpha(), 128) << arrow.name;
+    }
+}
+
 TEST(TextStyleLook, ScalesFromTheBodyFontAndNeverBelowEightPoints) {
     const QFont saved = QApplication::font();
     QFont body = saved;

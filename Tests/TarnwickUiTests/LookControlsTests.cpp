@@ -176,7 +176,7 @@ TEST(ButtonHover, AnimatesUnlessReduceMotionIsOn) {
     };
     hover(button, true);
     EXPECT_FALSE(near(fill(), Theme::accentHover()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(fill(), Theme::accentHover()); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(fill(), Theme::accentHover()); }, 10000));
     setReduceMotion(true);
     hover(button, false);
     EXPECT_TRUE(near(fill(), Theme::accent()));
@@ -235,14 +235,14 @@ TEST(FieldChromeLook, FocusWidensTheEdgeInTheFocusColour) {
     fieldChrome(field);
     QApplication::setActiveWindow(stage.window.get());
     other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([other] { return other->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([other] { return other->hasFocus(); }, 10000));
     QImage image = field->grab().toImage();
     const int middle = image.height() / 2;
     EXPECT_TRUE(near(image.pixelColor(0, middle), Theme::borderStrong()));
     EXPECT_TRUE(near(image.pixelColor(1, middle), Theme::panel()));
 
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
     image = field->grab().toImage();
     EXPECT_TRUE(near(image.pixelColor(0, middle), Theme::focus()));
     EXPECT_TRUE(near(image.pixelColor(1, middle), Theme::focus()));

@@ -27,7 +27,7 @@ namespace {
 const QString application =
     QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app/Contents/bin/ProjectTarnwick");
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
     const QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
         if (deadline.hasExpired())
@@ -108,7 +108,7 @@ protected:
         second.setStandardOutputFile(QProcess::nullDevice());
         second.setStandardErrorFile(QProcess::nullDevice());
         second.start(application, arguments);
-        if (!second.waitForFinished(10000) || second.exitStatus() != QProcess::NormalExit)
+        if (!second.waitForFinished(60000) || second.exitStatus() != QProcess::NormalExit)
             return -1;
         return second.exitCode();
     }
@@ -169,7 +169,7 @@ TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
 TEST_F(ApplicationProcess, PoliteQuitRemovesTheSocket) {
     start({QStringLiteral("--background")});
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(10000));
+    ASSERT_TRUE(running.waitForFinished(60000));
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(socket()));

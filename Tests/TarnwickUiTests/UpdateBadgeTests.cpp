@@ -34,8 +34,10 @@ TEST_F(UpdateBadge, LauncherEntryShowsACountWhileAnUpdateIsStaged) {
     if (!listener.isConnected())
         GTEST_SKIP() << "no session bus";
     LauncherWatcher watcher;
-    // The bus delivers a signal only to a slot named by its signature.
-    ASSERT_TRUE(listener.connect({}, DBusLauncherBadge::path, DBusLauncherBadge::interface,
+    // The bus delivers a signal only to a slot named by its signature. Only this process's
+    // own signals count: other tests and started copies of the application share the bus.
+    const QString sender = QDBusConnection::sessionBus().baseService();
+    ASSERT_TRUE(listener.connect(sender, DBusLauncherBadge::path, DBusLauncherBadge::interface,
                                  QStringLiteral("Update"), &watcher,
                                  SLOT(update(QString, QVariantMap))));
 

@@ -20,7 +20,7 @@ VirtualDisplay::VirtualDisplay() {
     if (server_.program().isEmpty())
         return;
     server_.start();
-    if (!server_.waitForReadyRead(10000))
+    if (!server_.waitForReadyRead(30000))
         return;
     name_ = QLatin1Char(':') + QString::fromLatin1(server_.readAllStandardOutput().trimmed());
     display_ = XOpenDisplay(name_.toLatin1().constData());

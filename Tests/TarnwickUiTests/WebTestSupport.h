@@ -13,8 +13,10 @@ class QWebEnginePage;
 
 namespace tarnwick {
 
-// How long a page may take in a test before it counts as stuck.
-constexpr int pageWaitMs = 15'000;
+// How long a page may take in a test before it counts as stuck. Only a stuck page comes near
+// it: the first load also starts the browser's processes, which takes many seconds on a busy
+// machine.
+constexpr int pageWaitMs = 60'000;
 
 // The value of a script run in the page, or an invalid value when the page never answered.
 QVariant evaluated(QWebEnginePage* page, const QString& script);

@@ -1,14 +1,15 @@
 #include "TarnwickApp/Dashboard/DashboardPanels.h"
 
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Look/WrappingLabel.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Look/BusyIndicator.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -31,10 +32,15 @@ QVBoxLayout* placeholder(QWidget* panel) {
     panel->setPalette(palette);
     auto* outer = new QVBoxLayout(panel);
     outer->addStretch();
-    // Texts wrap at the panel's text width and are centred in it.
+    // Texts wrap at the panel's text width and are centred in it. The row between flexible
+    // space asks the texts for their height at that width, not at the panel's.
     auto* body = new QWidget();
     body->setFixedWidth(textWidth);
-    outer->addWidget(body, 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(body);
+    row->addStretch();
+    outer->addLayout(row);
     outer->addStretch();
     auto* column = new QVBoxLayout(body);
     column->setSpacing(14);
@@ -63,7 +69,7 @@ QLabel* centredText(QLabel* label) {
 
 // An engine message, with its bullets and emphasis and never a link.
 QLabel* messageLabel(const QFont& font, const QColor& colour) {
-    auto* label = new QLabel();
+    auto* label = new WrappingLabel();
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setFont(font);

@@ -1,7 +1,9 @@
 #include "TarnwickApp/Look/Labels.h"
 
+#include "TarnwickApp/Look/WrappingLabel.h"
 #include <QAccessible>
 #include <QAccessibleWidget>
+
 #include <QLabel>
 
 namespace tarnwick {
@@ -58,7 +60,7 @@ void presentAs(QLabel* label, const QString& kind) {
 } // namespace
 
 QLabel* textLabel(const QFont& font, const QColor& color, bool selectable, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new WrappingLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);

@@ -15,15 +15,12 @@ const QHash<QString, QString>& iconNames() {
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
         {QStringLiteral("rectangle.grid.2x2"), QStringLiteral("view-grid")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("view-app-grid")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok")},
-        {QStringLiteral("exclamationmark.circle"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-default")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("emblem-important")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("xmark.circle"), QStringLiteral("dialog-error")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system")},
         {QStringLiteral("scope"), QStringLiteral("find-location")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
-        {QStringLiteral("arrow.up"), QStringLiteral("go-up")},
-        {QStringLiteral("arrow.right"), QStringLiteral("go-next")},
         {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal")},
         {QStringLiteral("externaldrive"), QStringLiteral("drive-harddisk")},
         {QStringLiteral("lock.shield"), QStringLiteral("channel-secure")},
@@ -36,6 +33,24 @@ const QHash<QString, QString>& iconNames() {
         {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("chat-message-new")},
     };
     return names;
+}
+
+// The theme draws its up and next icons as chevrons and has no crossed circle: these symbols
+// come with the program, drawn in the theme's manner.
+const QHash<QString, QString>& ownIcons() {
+    static const QHash<QString, QString> paths{
+        {QStringLiteral("arrow.up"), QStringLiteral(":/symbols/arrow-up-symbolic.svg")},
+        {QStringLiteral("arrow.right"), QStringLiteral(":/symbols/arrow-right-symbolic.svg")},
+        {QStringLiteral("xmark.circle"), QStringLiteral(":/symbols/xmark-circle-symbolic.svg")},
+    };
+    return paths;
+}
+
+QIcon sourceIcon(const QString& name) {
+    const QString own = ownIcons().value(name);
+    if (!own.isEmpty())
+        return QIcon(own);
+    return QIcon::fromTheme(iconNames().value(name, name) + QStringLiteral("-symbolic"));
 }
 
 // The desktop's own icon theme may lack symbolic icons; the shared look always draws Adwaita's.
@@ -64,8 +79,7 @@ QPixmap tinted(const QIcon& icon, int size, const QColor& tint) {
 
 QIcon symbol(const QString& name, const QColor& tint) {
     useSymbolicTheme();
-    const QString icon = iconNames().value(name, name) + QStringLiteral("-symbolic");
-    const QIcon source = QIcon::fromTheme(icon);
+    const QIcon source = sourceIcon(name);
     if (source.isNull())
         return {};
     QIcon result;

@@ -52,7 +52,8 @@ std::optional<QString> resolve(const QString& bundle, const std::optional<QStrin
     return engine;
 }
 
-bool ownSignatureValid(const QString& bundle, const QString& requirement) {
+bool ownSignatureValid(const QString& bundle, const QString& requirement,
+                       const QByteArray& anchorsPem) {
     const auto code = CodeSignature::staticCode(bundle);
     if (!code)
         return false;
@@ -61,12 +62,16 @@ bool ownSignatureValid(const QString& bundle, const QString& requirement) {
         return false;
     const std::uint32_t flags = CodeSignature::checkAllArchitectures |
                                 CodeSignature::checkNestedCode | CodeSignature::strictValidate;
-    return CodeSignature::checkValidity(*code, *required, flags) == CodeSignature::Status::valid;
+    return CodeSignature::checkValidity(*code, *required, flags, anchorsPem) ==
+           CodeSignature::Status::valid;
 }
 
 std::optional<QString> live() {
     const Bundle bundle = Bundle::main();
-    return resolve(bundle.path(), bundle.infoString(teamKey), ownSignatureValid, isExecutableFile);
+    const auto signatureValid = [](const QString& path, const QString& requirement) {
+        return ownSignatureValid(path, requirement);
+    };
+    return resolve(bundle.path(), bundle.infoString(teamKey), signatureValid, isExecutableFile);
 }
 
 } // namespace tarnwick::SecretEngine

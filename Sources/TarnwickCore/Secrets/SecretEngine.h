@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TarnwickPlatform/CodeSignature.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -26,8 +29,10 @@ std::optional<QString> requirement(const std::optional<QString>& team);
 std::optional<QString> resolve(const QString& bundle, const std::optional<QString>& team,
                                const SignatureCheck& signatureValid,
                                const ExecutableCheck& isExecutable);
-// The whole bundle is validated against the requirement, not the engine file alone.
-bool ownSignatureValid(const QString& bundle, const QString& requirement);
+// The whole bundle is validated against the requirement, not the engine file alone. The
+// anchors are the build's own trusted roots; tests name others.
+bool ownSignatureValid(const QString& bundle, const QString& requirement,
+                       const QByteArray& anchorsPem = CodeSignature::trustedRoots());
 // The verified engine inside the running application; every call checks again.
 std::optional<QString> live();
 

@@ -32,26 +32,30 @@ def _server_alive(data):
         return False
 
 
-def _free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+# Serves the pages on a socket that already listens, handed over by its descriptor.
+_SERVER = """
+import functools, http.server, socket, sys
+listener = socket.socket(fileno=int(sys.argv[1]))
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[2])
+server = http.server.ThreadingHTTPServer(listener.getsockname(), handler, False)
+server.socket.close()
+server.socket = listener
+server.serve_forever()
+"""
 
 
 def _start_server(home, data):
-    port = _free_port()
-    devnull = subprocess.DEVNULL
-    process = subprocess.Popen(
-        [sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1",
-         "--directory", home],
-        stdin=devnull, stdout=devnull, stderr=devnull, start_new_session=True)
-    for _ in range(100):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                break
-        except OSError:
-            time.sleep(0.05)
-    data["pid"], data["port"] = process.pid, port
+    # The double binds and listens itself: the port is never free for someone else to take,
+    # and connections wait in the backlog until the server process is up.
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(64)
+        devnull = subprocess.DEVNULL
+        process = subprocess.Popen(
+            [sys.executable, "-c", _SERVER, str(listener.fileno()), home],
+            stdin=devnull, stdout=devnull, stderr=devnull, pass_fds=[listener.fileno()],
+            start_new_session=True)
+        data["pid"], data["port"] = process.pid, listener.getsockname()[1]
 
 
 def _reply(home, data, plan):
