@@ -1,7 +1,8 @@
 // Idle cost of `appwarden watch`: the CPU time of one scan of /proc when nothing started or
 // ended since the last one, with as many processes as a desktop session runs, some of them
 // bundle applications. watch scans ten times a second, so the share of one processor it
-// takes while idle is ten times the time per scan. Run by hand: build/bin/appwarden-bench.
+// takes while idle is ten times the time per scan. The floor is the list of processes alone,
+// which every scan reads. Run by hand: build/bin/appwarden-bench.
 #include "LaunchTracker.h"
 
 #include <benchmark/benchmark.h>
@@ -82,12 +83,24 @@ void idleScan(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(processIds().size());
 }
 
-BENCHMARK(idleScan)
-    ->ArgNames({"processes", "applications"})
-    ->Args({300, 0})
-    ->Args({300, 10})
-    ->Args({1000, 10})
-    ->Unit(benchmark::kMicrosecond);
+void processList(benchmark::State& state) {
+    const Crowd crowd(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(processIds());
+    }
+    state.counters["processes"] = static_cast<double>(processIds().size());
+}
+
+void crowds(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"processes", "applications"})
+        ->Args({300, 0})
+        ->Args({300, 10})
+        ->Args({1000, 10})
+        ->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(idleScan)->Apply(crowds);
+BENCHMARK(processList)->Apply(crowds);
 
 } // namespace
 

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <vector>
 
 extern char** environ;
@@ -56,11 +58,17 @@ struct Measure {
     }
 };
 
+// Every round runs the measures in a new order, so that none always follows the same one: a
+// measure right after the 8 MiB drains finds the caches cold, one right after a spawn finds
+// the spawn's paths warm.
 void runInterleaved(std::vector<Measure>& measures, int rounds, int warmUp) {
+    std::vector<size_t> order(measures.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffler(1);
     for (int round = -warmUp; round < rounds; ++round) {
-        for (size_t step = 0; step < measures.size(); ++step) {
-            // Each round starts with another measure, so none always follows the same one.
-            Measure& measure = measures[(step + size_t(std::max(round, 0))) % measures.size()];
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const size_t index : order) {
+            Measure& measure = measures[index];
             const Clock::time_point start = Clock::now();
             measure.once();
             const double micros =

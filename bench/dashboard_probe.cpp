@@ -37,19 +37,23 @@ int main(int argc, char** argv) {
                         [] { return QStringList{QStringLiteral("en")}; },
                         std::shared_ptr<PhraseStore>(), Clock::steady(),
                         [] { return std::optional<QString>(); }));
-    QWebEnginePage* page = app.context().web->page();
+    // The view is made once the window has shown its first frame; the page is watched from then.
+    WebController* web = app.context().web;
     bool painted = false;
-    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) {
-        if (!ok || painted)
-            return;
-        painted = true;
-        page->runJavaScript(QStringLiteral("1"), [&app, hide](const QVariant&) {
-            std::printf("painted\n");
-            std::fflush(stdout);
-            if (hide) {
-                for (const auto& [id, window] : app.context().windows->windows())
-                    window->hide();
-            }
+    QObject::connect(web, &WebController::viewCreated, web, [&] {
+        QWebEnginePage* page = web->page();
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&, page](bool ok) {
+            if (!ok || painted)
+                return;
+            painted = true;
+            page->runJavaScript(QStringLiteral("1"), [&app, hide](const QVariant&) {
+                std::printf("painted\n");
+                std::fflush(stdout);
+                if (hide) {
+                    for (const auto& [id, window] : app.context().windows->windows())
+                        window->hide();
+                }
+            });
         });
     });
     app.context().windows->open(WindowRegistry::dashboard);

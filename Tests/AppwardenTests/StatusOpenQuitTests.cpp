@@ -2,11 +2,13 @@
 
 #include <QProcess>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tarnwick::testing {
@@ -18,6 +20,56 @@ QString text(const std::string& value) {
 
 std::string line(const std::string& json) {
     return json + '\n';
+}
+
+// Pieces of a binary property list whose offsets and references are four bytes wide.
+std::string reference(std::uint32_t index) {
+    return {char(index >> 24), char(index >> 16), char(index >> 8), char(index)};
+}
+
+std::string ascii(const std::string& value) {
+    return std::string{char(0x5F), char(0x10), char(value.size())} + value;
+}
+
+// An array of the references, or a dictionary of keys and then values.
+std::string container(char marker, const std::vector<std::uint32_t>& references) {
+    const std::size_t count = marker == char(0xD0) ? references.size() / 2 : references.size();
+    std::string object(1, char(marker | char(count)));
+    for (const std::uint32_t index : references) {
+        object += reference(index);
+    }
+    return object;
+}
+
+// The objects in order, the first at the top.
+std::string binaryList(const std::vector<std::string>& objects) {
+    std::string bytes = "bplist00";
+    std::string table;
+    for (const std::string& object : objects) {
+        table += reference(std::uint32_t(bytes.size()));
+        bytes += object;
+    }
+    const std::size_t tableAt = bytes.size();
+    bytes += table + std::string(6, '\0') + char(4) + char(4);
+    for (const std::uint64_t field :
+         {std::uint64_t(objects.size()), std::uint64_t(0), std::uint64_t(tableAt)}) {
+        bytes += reference(std::uint32_t(field >> 32)) + reference(std::uint32_t(field));
+    }
+    return bytes;
+}
+
+// An identifier and, under a second key, arrays nested to the given depth, each holding the
+// next one the given number of times.
+std::string nestedList(const std::string& identifier, std::uint32_t depth, std::uint32_t copies) {
+    std::vector<std::string> objects = {container(char(0xD0), {1, 2, 3, 4}),
+                                        ascii("CFBundleIdentifier"), ascii("Nested"),
+                                        ascii(identifier)};
+    for (std::uint32_t level = 0; level < depth; ++level) {
+        const std::uint32_t next = std::uint32_t(objects.size()) + 1;
+        objects.push_back(container(char(0xA0), std::vector<std::uint32_t>(copies, next)));
+    }
+    objects.push_back(container(char(0xA0), {}));
+    return binaryList(objects);
 }
 
 class InstalledApp : public ::testing::Test {
@@ -175,6 +227,25 @@ TEST_F(InstalledApp, RefusalsNameTheirState) {
         EXPECT_EQ(run.err, "");
     }
     EXPECT_EQ(tool({"--version"}).out, line(R"({"state":"version","version":"2c5b06921f853259"})"));
+}
+
+// The property-list library would copy a shared object once for every reference to it and
+// recurse once for every level, so such an Info.plist must be refused before it is parsed.
+TEST_F(InstalledApp, InfoListsBeyondTheBoundsAreNotInstalled) {
+    const std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t, std::string>> cases = {
+        {"Flat", 0, 0, line(R"({"bundleId":"org.example.listed","state":"stopped"})")},
+        {"Shared", 64, 2, line(R"({"state":"not_installed"})")},
+        {"Deep", 100'000, 1, line(R"({"state":"not_installed"})")},
+    };
+    for (const auto& [name, depth, copies, expected] : cases) {
+        const std::string bundle = home_.applications() + "/" + name + ".app";
+        makeBundle(bundle, "");
+        std::ofstream(bundle + "/Contents/Info.plist", std::ios::binary)
+            << nestedList("org.example.listed", depth, copies);
+        const ToolRun run = tool({"status", text(bundle)});
+        EXPECT_EQ(run.out, expected) << name;
+        EXPECT_EQ(run.err, "") << name;
+    }
 }
 
 TEST_F(InstalledApp, OpenThatCannotStartTheExecutableReportsDeliveryUnknown) {

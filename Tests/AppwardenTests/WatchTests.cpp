@@ -2,11 +2,17 @@
 #include "WatchSession.h"
 
 #include <QProcess>
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace tarnwick::testing {
 namespace {
+
+std::string lifeLine(const std::string& id, const char* event, const std::string& pid) {
+    return R"({"bundleId":")" + id + R"(","event":")" + event + R"(","pid":)" + pid + "}\n";
+}
 
 TEST(Watch, ClosingInputRightAwayEndsWithoutOutput) {
     TestHome home;
@@ -31,20 +37,113 @@ TEST(Watch, ReportsLaunchAndTerminationOfBundleApplicationsOnly) {
     app.start(QString::fromStdString(bundleExecutablePath(bundle)), {});
     ASSERT_TRUE(app.waitForStarted());
     const std::string pid = std::to_string(app.processId());
-    EXPECT_EQ(watch.nextLineWith(id),
-              R"({"bundleId":")" + id + R"(","event":"launched","pid":)" + pid + "}\n");
+    EXPECT_EQ(watch.nextLineWith(id), lifeLine(id, "launched", pid));
 
     plain.kill();
     plain.waitForFinished();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished());
-    EXPECT_EQ(watch.nextLineWith(id),
-              R"({"bundleId":")" + id + R"(","event":"terminated","pid":)" + pid + "}\n");
+    EXPECT_EQ(watch.nextLineWith(id), lifeLine(id, "terminated", pid));
 
     EXPECT_EQ(watch.closeInput(), 0);
     EXPECT_EQ(watch.unreadOutput(id), "");
     EXPECT_EQ(watch.errors(), "");
 }
+
+TEST(Watch, ReportsTerminationBeforeTheParentReaps) {
+    TestHome home;
+    const std::string id = "org.example.unreaped" + std::to_string(getpid());
+    const std::string bundle = home.applications() + "/Unreaped.app";
+    makeBundle(bundle, id);
+    WatchSession watch(home.environment());
+    ASSERT_TRUE(watch.ready());
+
+    // The shell starts the application and then becomes a program that never reaps it.
+    QProcess parent;
+    parent.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral(R"("$0" & echo $!; exec sleep 600)"),
+                  QString::fromStdString(bundleExecutablePath(bundle))});
+    ASSERT_TRUE(eventually([&] { return parent.canReadLine() || parent.waitForReadyRead(10); }));
+    const std::string pid = parent.readLine().trimmed().toStdString();
+    EXPECT_EQ(watch.nextLineWith(id), lifeLine(id, "launched", pid));
+
+    ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+    EXPECT_EQ(watch.nextLineWith(id), lifeLine(id, "terminated", pid));
+    EXPECT_TRUE(eventually(
+        [&] { return fileText("/proc/" + pid + "/stat").find(") Z ") != std::string::npos; }));
+
+    parent.kill();
+    parent.waitForFinished();
+    EXPECT_EQ(watch.closeInput(), 0);
+    EXPECT_EQ(watch.unreadOutput(id), "");
+    EXPECT_EQ(watch.errors(), "");
+}
+
+// A process that already runs when watch starts and, on a line on its input, replaces its
+// program: a shell, either the system's or a copy inside a bundle, becomes another program.
+struct ProgramChange {
+    const char* name;
+    bool fromApplication;
+    bool toApplication;
+};
+
+void PrintTo(const ProgramChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class WatchProgramChange : public ::testing::TestWithParam<ProgramChange> {};
+
+TEST_P(WatchProgramChange, EndsTheOldApplicationAndLaunchesTheNew) {
+    const ProgramChange change = GetParam();
+    TestHome home;
+    const std::string suffix = std::to_string(getpid());
+    const std::string fromId = "org.example.before" + suffix;
+    const std::string toId = "org.example.after" + suffix;
+    const std::string fromBundle = home.applications() + "/Before.app";
+    const std::string toBundle = home.applications() + "/After.app";
+    makeBundle(fromBundle, fromId, "sh");
+    std::filesystem::copy_file("/bin/sh", bundleExecutablePath(fromBundle, "sh"),
+                               std::filesystem::copy_options::overwrite_existing);
+    makeBundle(toBundle, toId);
+
+    QProcess process;
+    process.start(
+        QString::fromStdString(change.fromApplication ? bundleExecutablePath(fromBundle, "sh")
+                                                      : std::string("/bin/sh")),
+        {QStringLiteral("-c"), QStringLiteral(R"(read line && exec "$@")"), QStringLiteral("sh"),
+         QString::fromStdString(change.toApplication ? bundleExecutablePath(toBundle)
+                                                     : std::string("/usr/bin/sleep")),
+         QStringLiteral("600")});
+    ASSERT_TRUE(process.waitForStarted());
+    const std::string pid = std::to_string(process.processId());
+    const std::string ofProcess = R"("pid":)" + pid + "}";
+    WatchSession watch(home.environment());
+    ASSERT_TRUE(watch.ready());
+
+    process.write("\n");
+    ASSERT_TRUE(process.waitForBytesWritten());
+    if (change.fromApplication) {
+        EXPECT_EQ(watch.nextLineWith(ofProcess), lifeLine(fromId, "terminated", pid));
+    }
+    if (change.toApplication) {
+        EXPECT_EQ(watch.nextLineWith(ofProcess), lifeLine(toId, "launched", pid));
+    }
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished());
+    if (change.toApplication) {
+        EXPECT_EQ(watch.nextLineWith(ofProcess), lifeLine(toId, "terminated", pid));
+    }
+
+    EXPECT_EQ(watch.closeInput(), 0);
+    EXPECT_EQ(watch.unreadOutput(ofProcess), "");
+    EXPECT_EQ(watch.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Watch, WatchProgramChange,
+                         ::testing::Values(ProgramChange{"IntoApplication", false, true},
+                                           ProgramChange{"OutOfApplication", true, false},
+                                           ProgramChange{"BetweenApplications", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tarnwick::testing

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 
 using tarnwick::AppLog;
@@ -190,9 +191,17 @@ TEST_F(AppLogFiles, ProcessesWritingAtOnceRotateOnce) {
     for (int round = 0; round < rounds; ++round) {
         writeBytes(log.file, AppLog::cap + 1, 'b');
         QFile::remove(log.file + QStringLiteral(".1"));
-        // Every writer waits for its go, then records at once.
-        for (QProcess* process : running)
-            process->write("g");
+        // Every writer waits for the same moment a little ahead and records then: woken one
+        // after another, they would reach the log in turn and never meet in the rotation.
+        const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        const QByteArray go =
+            QByteArray::number(qint64(std::chrono::nanoseconds(start.time_since_epoch()).count())) +
+            '\n';
+        // QProcess writes only while waiting on that very process.
+        for (QProcess* process : running) {
+            process->write(go);
+            ASSERT_TRUE(process->waitForBytesWritten(60000));
+        }
         for (QProcess* process : running) {
             ASSERT_TRUE(process->waitForReadyRead(60000));
             EXPECT_EQ(process->read(1), QByteArray("d"));
@@ -209,13 +218,19 @@ TEST_F(AppLogFiles, ProcessesWritingAtOnceRotateOnce) {
     }
 }
 
-// Run by the test above in processes of their own: one record per go on standard input.
+// Run by the test above in processes of their own: one record for each moment, in
+// nanoseconds of the monotonic clock, read from standard input.
 TEST(AppLogWriter, Records) {
     const QString home = qEnvironmentVariable("TARNWICK_LOG_WRITER");
     if (home.isEmpty())
         GTEST_SKIP() << "run by ProcessesWritingAtOnceRotateOnce";
     const AppLog log = AppLog::standard(home);
-    while (std::getchar() == 'g') {
+    long long start = 0;
+    while (std::scanf("%lld", &start) == 1) {
+        // A busy wait: a sleep would end at a moment of the scheduler's choosing.
+        while (std::chrono::steady_clock::now().time_since_epoch() <
+               std::chrono::nanoseconds(start)) {
+        }
         const bool written =
             log.record(QStringLiteral("update_restart"), QStringLiteral("requested"), {}, moment);
         // On standard error: the test runner's own words go to standard output.

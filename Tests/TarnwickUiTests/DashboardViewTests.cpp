@@ -8,9 +8,10 @@
 #include "TarnwickApp/Dashboard/DashboardView.h"
 #include "TarnwickApp/Dashboard/LoadFailureCard.h"
 #include "TarnwickApp/Dashboard/WebController.h"
+#include "TarnwickApp/Dashboard/WebViewHost.h"
 #include "TarnwickApp/Look/Banner.h"
-#include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/BusyIndicator.h"
+#include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Shell/DashboardCommands.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -158,7 +160,15 @@ TEST_F(DashboardViewTest, CheckingShowsProgressAndOnlyReload) {
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     engine.hold(QStringLiteral("dashboard"));
+    // The web view is made once the window is on screen, without waiting for the engine.
+    bool madeOnScreen = false;
+    QObject::connect(&web, &WebController::viewCreated, &web, [this, &madeOnScreen] {
+        madeOnScreen = view && view->windowHandle() && view->windowHandle()->isExposed();
+    });
     makeView();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return web.prepared(); }));
+    EXPECT_TRUE(madeOnScreen);
+    EXPECT_EQ(web.view()->parentWidget(), view->webHost());
     EXPECT_EQ(page(), checkingPage);
     EXPECT_EQ(view->checking()->label()->text(), QStringLiteral("Opening the dashboard…"));
     EXPECT_FALSE(view->banner()->isVisible());

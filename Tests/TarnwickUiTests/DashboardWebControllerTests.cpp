@@ -45,8 +45,8 @@ protected:
         window.show();
     }
 
-    QWebEnginePage* page() const { return web.page(); }
-    QString script() const {
+    QWebEnginePage* page() { return web.page(); }
+    QString script() {
         const QList<QWebEngineScript> scripts =
             page()->scripts().find(QStringLiteral("tarnwick-page-locale"));
         return scripts.size() == 1 ? scripts.front().sourceCode() : QString();
@@ -66,7 +66,7 @@ protected:
     }
     // The page's language is read back after every load; give it its round trip.
     void settleLanguage() { evaluated(page(), QStringLiteral("1")); }
-    QString storedLocale() const {
+    QString storedLocale() {
         return evaluated(page(), QStringLiteral("localStorage.getItem('tarnwick.locale')"))
             .toString();
     }
@@ -310,6 +310,17 @@ TEST_F(WebControllerTest, ReloadAndAddressBeforeAnyOrigin) {
     EXPECT_EQ(loads.started(), 0);
     EXPECT_EQ(web.loadError(), std::nullopt);
     EXPECT_EQ(web.currentURL(), std::nullopt);
+}
+
+// Nothing here needs the web engine until a page is shown.
+TEST_F(WebControllerTest, TheViewIsMadeByTheFirstShowIntoTheNewestContainer) {
+    web.reload();
+    EXPECT_EQ(web.currentURL(), std::nullopt);
+    EXPECT_FALSE(web.prepared());
+    web.show(pages->saved(), false, 0);
+    ASSERT_TRUE(web.prepared());
+    EXPECT_EQ(web.view()->parentWidget(), host);
+    EXPECT_EQ(web.currentURL(), pages->saved().base());
 }
 
 TEST_F(WebControllerTest, TheNewestContainerKeepsTheView) {

@@ -11,6 +11,10 @@ using namespace tarnwick;
 
 namespace {
 
+// A signal passes the session bus at once; only a stuck bus comes near this, as the bus and
+// its keyring serve every test running at the same time.
+constexpr int busWaitMs = 30'000;
+
 // Records the launcher API's Update signals seen on the session bus.
 class LauncherWatcher final : public QObject {
     Q_OBJECT
@@ -46,10 +50,10 @@ TEST_F(UpdateBadge, LauncherEntryShowsACountWhileAnUpdateIsStaged) {
     Updates updates(std::move(standard));
     stage(QStringLiteral("2.0.0"));
     updates.check();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.updates.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.updates.size() == 1; }, busWaitMs));
     stage({});
     updates.check();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.updates.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.updates.size() == 2; }, busWaitMs));
 
     const QString uri = QStringLiteral("application://org.tarnwick.ProjectTarnwick.desktop");
     EXPECT_EQ(watcher.updates[0].first, uri);

@@ -1,5 +1,6 @@
 #include "Bundle.h"
 
+#include "InfoListBounds.h"
 #include "Paths.h"
 
 #include <fcntl.h>
@@ -33,7 +34,7 @@ std::optional<std::string> fileContents(const std::string& path) {
 
 std::optional<std::string> infoText(const std::string& bundle, const char* key) {
     const std::optional<std::string> contents = fileContents(bundle + "/Contents/Info.plist");
-    if (!contents || contents->empty()) {
+    if (!contents || contents->empty() || !infoListWithinBounds(*contents)) {
         return std::nullopt;
     }
     plist_t root = nullptr;
@@ -62,7 +63,8 @@ std::optional<std::string> bundleIdentifier(const std::string& bundle) {
 
 std::optional<std::string> bundleExecutable(const std::string& bundle) {
     const std::optional<std::string> name = infoText(bundle, "CFBundleExecutable");
-    if (!name || *name == "." || *name == ".." || name->find('/') != std::string::npos) {
+    if (!name || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
+        name->find('\0') != std::string::npos) {
         return std::nullopt;
     }
     return bundle + "/Contents/bin/" + *name;

@@ -10,7 +10,8 @@ namespace tarnwick {
 std::optional<std::string> bundleIdentifier(const std::string& bundle);
 
 // The path of the bundle's executable: Contents/bin/ and the plain file name that the
-// Info.plist names, so that a bundle cannot point its launch outside itself.
+// Info.plist names, so that a bundle cannot point its launch outside itself; a name holding
+// U+0000 is refused, as the launch would cut it there.
 std::optional<std::string> bundleExecutable(const std::string& bundle);
 
 // The nearest folder above path whose name has the extension "app".

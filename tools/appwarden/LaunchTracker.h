@@ -3,7 +3,8 @@
 #include "Processes.h"
 
 #include <chrono>
-#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tarnwick {
@@ -14,8 +15,11 @@ struct LifeEvent {
 };
 
 // Finds launches and terminations of running applications by comparing successive views
-// of /proc. Only processes not seen before, and those still young enough to be between
-// fork and exec, have their executable read, so an idle system costs one directory read.
+// of /proc. A process is examined when it shows up and whenever the program it runs changes
+// (it replaced its program, or it exited and awaits reaping). Finding that change takes a look
+// at the process's executable; applications and processes that started or changed program
+// lately get one at every scan, all others at every tenth, so an idle scan costs one directory
+// read and a tenth of the processes' executable links.
 class LaunchTracker final {
 public:
     using Clock = std::chrono::steady_clock;
@@ -25,11 +29,21 @@ public:
 
 private:
     struct Entry {
+        pid_t pid = 0;
+        std::optional<std::string> executable;
         std::optional<RunningApp> app;
-        Clock::time_point firstSeen;
+        Clock::time_point changed;
     };
+    using Entries = std::vector<Entry>;
 
-    std::map<pid_t, Entry> entries_;
+    Entries::iterator endBefore(Entries::iterator known, pid_t pid, std::vector<LifeEvent>& events);
+    bool due(const Entry& entry, Clock::time_point now) const;
+    void look(Entry& entry, Clock::time_point now, std::vector<LifeEvent>& events);
+    void update(Entry& entry, std::optional<RunningApp> app, std::vector<LifeEvent>& events) const;
+
+    // Ascending by process identifier, as /proc lists them, so each scan is one merge.
+    Entries entries_;
+    unsigned scans_ = 0;
     bool primed_ = false;
 };
 

@@ -28,28 +28,13 @@ std::optional<pid_t> numericName(const char* name) {
     return pid;
 }
 
-// A replaced executable reads as "<path> (deleted)"; its folder still names the bundle.
-std::optional<std::string> executablePath(pid_t pid) {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink(procPath(pid, "exe").c_str(), buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) == sizeof buffer) {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 std::optional<std::string> executableBundle(pid_t pid) {
     const std::optional<std::string> executable = executablePath(pid);
     return executable ? enclosingBundle(*executable) : std::nullopt;
 }
 
-struct StatFields {
-    char state = 0;
-    pid_t parent = 0;
-};
-
-// The state and parent follow the last ")", since the command name may hold any text.
-std::optional<StatFields> statFields(pid_t pid) {
+// The parent follows the state, after the last ")", since the command name may hold any text.
+std::optional<pid_t> parentPid(pid_t pid) {
     std::ifstream file(procPath(pid, "stat"));
     std::stringstream contents;
     contents << file.rdbuf();
@@ -59,19 +44,24 @@ std::optional<StatFields> statFields(pid_t pid) {
         return std::nullopt;
     }
     std::istringstream fields(stat.substr(close + 1));
-    StatFields result;
-    if (!(fields >> result.state >> result.parent)) {
+    char state = 0;
+    pid_t parent = 0;
+    if (!(fields >> state >> parent)) {
         return std::nullopt;
     }
-    return result;
-}
-
-std::optional<pid_t> parentPid(pid_t pid) {
-    const std::optional<StatFields> fields = statFields(pid);
-    return fields ? std::optional<pid_t>(fields->parent) : std::nullopt;
+    return parent;
 }
 
 } // namespace
+
+std::optional<std::string> executablePath(pid_t pid) {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink(procPath(pid, "exe").c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof buffer) {
+        return std::nullopt;
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
 
 std::vector<pid_t> processIds() {
     std::vector<pid_t> pids;
@@ -106,11 +96,6 @@ std::optional<RunningApp> runningApplication(pid_t pid) {
         return std::nullopt;
     }
     return RunningApp{pid, *bundle, std::move(*identifier)};
-}
-
-bool hasEnded(pid_t pid) {
-    const std::optional<StatFields> fields = statFields(pid);
-    return !fields || fields->state == 'Z' || fields->state == 'X';
 }
 
 std::optional<RunningApp> owningApplication(pid_t pid) {

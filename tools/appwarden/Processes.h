@@ -21,10 +21,11 @@ struct RunningApp {
 // The identifiers of the processes now in /proc, ascending.
 std::vector<pid_t> processIds();
 
-std::optional<RunningApp> runningApplication(pid_t pid);
+// The path of the program the process runs, "<path> (deleted)" once that file was replaced;
+// nothing once the process has exited, for a kernel thread, and for another user's process.
+std::optional<std::string> executablePath(pid_t pid);
 
-// Whether the process is gone or has exited and only waits to be reaped.
-bool hasEnded(pid_t pid);
+std::optional<RunningApp> runningApplication(pid_t pid);
 
 // The running application a process belongs to: itself, or the application whose helper
 // it is.

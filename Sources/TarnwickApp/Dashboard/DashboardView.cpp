@@ -6,11 +6,11 @@
 #include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Dashboard/WebViewHost.h"
 #include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/PermissionBanner.h"
 #include "TarnwickApp/Upkeep/UpdateAlert.h"
@@ -129,6 +129,14 @@ void DashboardView::showEvent(QShowEvent* event) {
     showMode();
     redraw();
     refreshEverything(&model_);
+}
+
+// The web engine starts once the window's first frame is on screen: its start takes longer than
+// everything else at launch, and the window does not need it until the pages are known.
+void DashboardView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!web_.prepared())
+        QTimer::singleShot(0, &web_, &WebController::prepare);
 }
 
 void DashboardView::installHooks() {

@@ -33,14 +33,23 @@ void assign(WebController* web, T& field, const T& value, void (WebController::*
 
 const QString WebController::profileName = QStringLiteral("dashboard");
 
-WebController::WebController(QObject* parent)
-    : QObject(parent), profile_(new QWebEngineProfile(profileName, this)),
-      page_(new DashboardPage(profile_, *this)), view_(new QWebEngineView()) {
+WebController::WebController(QObject* parent) : QObject(parent) {
+    liveLoadLimit_.setSingleShot(true);
+    liveLoadLimit_.setInterval(liveLoadLimitMs);
+    connect(&liveLoadLimit_, &QTimer::timeout, this, &WebController::liveLoadTimedOut);
+}
+
+void WebController::prepare() {
+    if (prepared())
+        return;
+    profile_ = new QWebEngineProfile(profileName, this);
     profile_->setUrlRequestInterceptor(new FileReadGuard(origin_, this));
+    page_ = new DashboardPage(profile_, *this);
     page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     // A page that did not load is described by the dashboard's own card, not an error page.
     page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     page_->setBackgroundColor(Qt::transparent);
+    view_ = new QWebEngineView();
     view_->setPage(page_);
     for (const QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
         connect(page_->action(action), &QAction::changed, this, &WebController::mirror);
@@ -48,9 +57,17 @@ WebController::WebController(QObject* parent)
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebController::loadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebController::reload);
     connect(page_, &QWebEnginePage::visibleChanged, this, &WebController::followVisibility);
-    liveLoadLimit_.setSingleShot(true);
-    liveLoadLimit_.setInterval(liveLoadLimitMs);
-    connect(&liveLoadLimit_, &QTimer::timeout, this, &WebController::liveLoadTimedOut);
+    emit viewCreated();
+}
+
+QWebEngineView* WebController::view() {
+    prepare();
+    return view_;
+}
+
+DashboardPage* WebController::page() {
+    prepare();
+    return page_;
 }
 
 // The page must go before its profile, and the view before the page.
@@ -60,6 +77,7 @@ WebController::~WebController() {
 }
 
 void WebController::show(const DashboardOrigin& origin, bool russian, int seed) {
+    prepare();
     if (seed != shownSeed_ || shownRussian_ != russian)
         installScripts(russian, seed);
     if (origin_ == origin) {
@@ -88,6 +106,7 @@ void WebController::installScripts(bool russian, int seed) {
 }
 
 void WebController::load(const DashboardOrigin& origin) {
+    prepare();
     thaw();
     if (!origin.isLive()) {
         page_->load(origin.base());
@@ -103,6 +122,9 @@ void WebController::load(const DashboardOrigin& origin) {
 
 void WebController::reload() {
     setLoadError(std::nullopt);
+    // A view not made yet has never shown anything: no origin came before it.
+    if (!prepared())
+        return;
     if (origin_ && page_->url().isEmpty()) {
         load(*origin_);
         return;
@@ -112,7 +134,7 @@ void WebController::reload() {
 }
 
 std::optional<QUrl> WebController::currentURL() const {
-    if (!page_->url().isEmpty())
+    if (prepared() && !page_->url().isEmpty())
         return page_->url();
     if (origin_)
         return origin_->base();

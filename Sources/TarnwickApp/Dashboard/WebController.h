@@ -22,6 +22,9 @@ class DashboardPage;
 
 // The application's one web view for the whole run: loads the dashboard pages, hands them the
 // interface language, keeps navigation inside the dashboard and mirrors the page's state.
+// Starting the web engine takes longer than everything else at launch, so the profile, page and
+// view are made by `prepare`, once the dashboard window has shown its first frame, or by the
+// first use that needs them.
 class WebController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
@@ -39,8 +42,12 @@ public:
     explicit WebController(QObject* parent = nullptr);
     ~WebController() override;
 
-    QWebEngineView* view() const { return view_; }
-    DashboardPage* page() const { return page_; }
+    // Makes the profile, page and view when they are not made yet.
+    void prepare();
+    bool prepared() const { return page_ != nullptr; }
+    // The view and its page, made when needed.
+    QWebEngineView* view();
+    DashboardPage* page();
 
     // Hands the pages of `origin` the language and locale seed: the language script is
     // renewed when either changed, a new origin is loaded, a new seed reloads the same one.
@@ -67,6 +74,8 @@ public:
     std::function<void()> onLiveFailure;
 
 signals:
+    // The view was made; the newest container takes it.
+    void viewCreated();
     void canGoBackChanged();
     void canGoForwardChanged();
     void isLoadingChanged();
@@ -88,8 +97,8 @@ private:
     void thaw();
     void liveLoadTimedOut();
 
-    QWebEngineProfile* profile_;
-    DashboardPage* page_;
+    QWebEngineProfile* profile_ = nullptr;
+    DashboardPage* page_ = nullptr;
     QPointer<QWebEngineView> view_;
     QTimer liveLoadLimit_;
     bool canGoBack_ = false;

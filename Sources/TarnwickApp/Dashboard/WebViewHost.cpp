@@ -11,10 +11,17 @@ WebViewHost::WebViewHost(WebController& web, QWidget* parent) : QWidget(parent),
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     web_.host = this;
-    place();
+    connect(&web_, &WebController::viewCreated, this, [this] {
+        if (web_.host == this)
+            place();
+    });
+    if (web_.prepared())
+        place();
 }
 
 WebViewHost::~WebViewHost() {
+    if (!web_.prepared())
+        return;
     QWebEngineView* view = web_.view();
     if (view && view->parentWidget() == this) {
         view->hide();
@@ -24,7 +31,7 @@ WebViewHost::~WebViewHost() {
 
 void WebViewHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (web_.host == this && web_.view()->parentWidget() != this)
+    if (web_.host == this && web_.prepared() && web_.view()->parentWidget() != this)
         place();
 }
 
