@@ -59,8 +59,10 @@ public:
     }
 
 private:
+    // Rounded up: a wait cut short by the fraction of a millisecond would be followed by
+    // waits of no time at all until the scan is due, a busy loop on every scan.
     void waitForEvents() {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
             lastScan_ + scanInterval - LaunchTracker::Clock::now());
         pollfd display{desktop_.connectionFd(), POLLIN, 0};
         poll(&display, display.fd >= 0 ? 1 : 0,
