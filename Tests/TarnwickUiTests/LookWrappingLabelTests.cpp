@@ -176,6 +176,29 @@ TEST(WrappingLabelLook, ShowsTheTextInTheLabelsFontUnderAStyleSheet) {
     EXPECT_GE(label->height(), QFontMetrics(fixedFont(28, QFont::Bold)).lineSpacing());
 }
 
+// A label taller than its text places the text as a label does: centred unless aligned.
+TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
+    struct Case {
+        Qt::Alignment alignment;
+        int expectedTop; // of the text in a label 100 high, one line of text being `line` high
+    };
+    QWidget holder;
+    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &holder);
+    label->setText(QStringLiteral("One line"));
+    const int line = label->heightForWidth(300);
+    for (const Case& placed : {Case{Qt::AlignLeft | Qt::AlignVCenter, (100 - line) / 2},
+                               Case{Qt::AlignLeft | Qt::AlignTop, 0},
+                               Case{Qt::AlignLeft | Qt::AlignBottom, 100 - line}}) {
+        label->setAlignment(placed.alignment);
+        label->setGeometry(0, 0, 300, 100);
+        holder.show();
+        QCoreApplication::processEvents();
+        const QRect text = viewOf(label)->geometry();
+        EXPECT_EQ(text.top(), placed.expectedTop);
+        EXPECT_EQ(text.height(), line);
+    }
+}
+
 // Counts the presses that reach it.
 class Holder : public QWidget {
 public:

@@ -1,8 +1,12 @@
 #include "TarnwickApp/Look/Symbols.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace tarnwick {
 
@@ -77,15 +81,55 @@ QPixmap tinted(const QIcon& icon, int size, const QColor& tint) {
     return pixmap;
 }
 
+namespace {
+
+// Draws the source icon in the tint at the size asked for, when first asked: a window renders
+// each symbol once, at the size it shows it, and nothing before its first frame needs them.
+class TintedIconEngine final : public QIconEngine {
+public:
+    TintedIconEngine(QIcon source, QColor tint) : source_(std::move(source)), tint_(tint) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const auto key = std::pair(std::pair(size.width(), size.height()), int(mode));
+        const auto cached = drawn_.constFind(key);
+        if (cached != drawn_.constEnd())
+            return *cached;
+        QPixmap drawn = tinted(source_, std::min(size.width(), size.height()), tint_);
+        // Disabled and selected symbols look as the style draws any other icon in that mode.
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated =
+                QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+            if (!generated.isNull())
+                drawn = generated;
+        }
+        drawn_.insert(key, drawn);
+        return drawn;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+    QIconEngine* clone() const override { return new TintedIconEngine(source_, tint_); }
+
+private:
+    QIcon source_;
+    QColor tint_;
+    QHash<std::pair<std::pair<int, int>, int>, QPixmap> drawn_;
+};
+
+} // namespace
+
 QIcon symbol(const QString& name, const QColor& tint) {
     useSymbolicTheme();
-    const QIcon source = sourceIcon(name);
+    QIcon source = sourceIcon(name);
     if (source.isNull())
         return {};
-    QIcon result;
-    for (const int size : {16, 24, 32, 48, 64})
-        result.addPixmap(tinted(source, size, tint));
-    return result;
+    return QIcon(new TintedIconEngine(std::move(source), tint));
 }
 
 } // namespace tarnwick

@@ -89,7 +89,21 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
 
 void WrappingLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    view_->setGeometry(contentsRect());
+    placeView();
+}
+
+// The text sits in the label as the label's vertical alignment puts it, centred by default.
+void WrappingLabel::placeView() const {
+    const QRect area = contentsRect();
+    const QMargins margins = contentsMargins();
+    const int textHeight =
+        qMin(area.height(), heightForWidth(width()) - margins.top() - margins.bottom());
+    int top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = (area.height() - textHeight) / 2;
+    else if (alignment() & Qt::AlignBottom)
+        top = area.height() - textHeight;
+    view_->setGeometry(area.left(), area.top() + top, area.width(), textHeight);
 }
 
 void WrappingLabel::sync() const {
@@ -100,6 +114,7 @@ void WrappingLabel::sync() const {
     heights_.clear();
     hint_.reset();
     showIn(current);
+    placeView();
 }
 
 void WrappingLabel::showIn(const Shown& shown) const {

@@ -42,6 +42,7 @@ private:
     // are not virtual, so every query and paint asks for this first.
     void sync() const;
     void showIn(const Shown& shown) const;
+    void placeView() const;
     int measure(int width, qreal* usedWidth) const;
 
     QTextEdit* view_;
