@@ -1,3 +1,4 @@
+#include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Labels.h"
@@ -5,17 +6,14 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WrappingLabel.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <functional>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -25,32 +23,6 @@ namespace {
 const QString longPath =
     QStringLiteral("/home/dana/projects/harbor-api/services/payments/integration_tests/"
                    "fixtures/staging_database_snapshot_2026_12_17_with_every_refund_flow.json");
-
-const QTextEdit* viewOf(const QLabel* label) {
-    return label->findChild<QTextEdit*>();
-}
-
-// The lines of the label's text as laid out, as widths.
-QList<qreal> lineWidths(const QLabel* label) {
-    QList<qreal> widths;
-    const QTextDocument* document = viewOf(label)->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        for (int index = 0; index < layout->lineCount(); ++index)
-            widths.append(layout->lineAt(index).naturalTextWidth());
-    }
-    return widths;
-}
-
-// Every line of the text lies inside the label and the label is as tall as all of them.
-void expectShownWhole(const QLabel* label) {
-    const QTextEdit* view = viewOf(label);
-    ASSERT_NE(view, nullptr);
-    for (const qreal width : lineWidths(label))
-        EXPECT_LE(width, view->viewport()->width() + 0.5);
-    EXPECT_GE(label->height(), int(view->document()->size().height()));
-    EXPECT_GE(view->height(), int(view->document()->size().height()));
-}
 
 // A label in a column of `width`, laid out as a window lays it out.
 struct Column {

@@ -1,6 +1,5 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QTextDocument>
 #include <QTextEdit>
