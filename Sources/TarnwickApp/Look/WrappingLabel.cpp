@@ -40,6 +40,8 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), view_(new TextVi
     view_->document()->setDocumentMargin(0);
 }
 
+WrappingLabel::~WrappingLabel() = default;
+
 int WrappingLabel::heightForWidth(int width) const {
     sync();
     const auto known = heights_.constFind(width);
@@ -118,17 +120,6 @@ void WrappingLabel::sync() const {
 }
 
 void WrappingLabel::showIn(const Shown& shown) const {
-    const bool rich = shown.format == Qt::RichText ||
-                      (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
-    if (rich)
-        view_->setHtml(shown.text);
-    else
-        view_->setPlainText(shown.text);
-    QTextOption option = view_->document()->defaultTextOption();
-    option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    view_->document()->setDefaultTextOption(option);
-
     view_->setTextInteractionFlags(shown.flags);
     view_->setFocusPolicy(focusPolicy());
     // A text that cannot be selected leaves clicks to what holds it, as a label does.
@@ -143,19 +134,29 @@ void WrappingLabel::showIn(const Shown& shown) const {
     palette.setColor(QPalette::Text, this->palette().color(foregroundRole()));
     palette.setColor(QPalette::Base, Qt::transparent);
     view_->setPalette(palette);
+    QTextOption option = view_->document()->defaultTextOption();
+    option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view_->document()->setDefaultTextOption(option);
+
+    // The text last, so that it is laid out once, in its font.
+    const bool rich = shown.format == Qt::RichText ||
+                      (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
+    if (rich)
+        view_->setHtml(shown.text);
+    else
+        view_->setPlainText(shown.text);
+    measured_.reset(view_->document()->clone());
 }
 
 // The height of the text at `width` (contents margins included) and, if asked, the width its
-// lines take; the view's own layout is put back afterwards.
+// lines take, measured in a copy so that the view keeps its own layout.
 int WrappingLabel::measure(int width, qreal* usedWidth) const {
     const QMargins margins = contentsMargins();
-    QTextDocument* document = view_->document();
-    const qreal laidOut = document->textWidth();
-    document->setTextWidth(qMax(1, width - margins.left() - margins.right()));
-    const qreal height = document->size().height();
+    measured_->setTextWidth(qMax(1, width - margins.left() - margins.right()));
+    const qreal height = measured_->size().height();
     if (usedWidth)
-        *usedWidth = document->idealWidth();
-    document->setTextWidth(laidOut);
+        *usedWidth = measured_->idealWidth();
     return int(std::ceil(height)) + margins.top() + margins.bottom();
 }
 
