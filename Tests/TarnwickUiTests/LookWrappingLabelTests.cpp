@@ -6,6 +6,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -169,6 +170,23 @@ TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
         EXPECT_EQ(text.top(), placed.expectedTop);
         EXPECT_EQ(text.height(), line);
     }
+}
+
+// Assistive technology hears the label, or nothing when the label is kept from it, never the
+// view that draws the text as well.
+TEST(WrappingLabelLook, TheViewInsideIsNotPresentedOnItsOwn) {
+    Column column(240);
+    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
+    label->setText(QStringLiteral("Your phrase: blue sky"));
+    column.add(label);
+    column.show();
+    QAccessibleInterface* view =
+        QAccessible::queryAccessibleInterface(const_cast<QTextEdit*>(viewOf(label)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->state().invisible);
+    EXPECT_TRUE(view->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(view->text(QAccessible::Value).isEmpty());
+    EXPECT_EQ(view->childCount(), 0);
 }
 
 // Counts the presses that reach it.

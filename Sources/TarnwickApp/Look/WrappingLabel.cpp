@@ -1,5 +1,7 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -24,9 +26,36 @@ protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
+// The label speaks for its text, as labels do, or keeps it from assistive technology when
+// told to (a phrase on screen); the view that draws the text is never presented on its own.
+class UnspokenView final : public QAccessibleWidget {
+public:
+    explicit UnspokenView(QWidget* view) : QAccessibleWidget(view, QAccessible::NoRole) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
+QAccessibleInterface* viewInterface(const QString&, QObject* object) {
+    if (auto* view = dynamic_cast<TextView*>(object))
+        return new UnspokenView(view);
+    return nullptr;
+}
+
 } // namespace
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), view_(new TextView(this)) {
+    static const bool unspoken = [] {
+        QAccessible::installFactory(viewInterface);
+        return true;
+    }();
+    Q_UNUSED(unspoken);
     setWordWrap(true);
     setFocusProxy(view_);
     view_->setReadOnly(true);
