@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,6 +82,15 @@ QColor colour(Palette::RGB rgb) {
 
 TEST_F(SettingsViewTest, BeforeTheFirstStatusReplyTheStatusAreaIsEmpty) {
     EXPECT_TRUE(visibleStatus().isEmpty());
+    // An empty status area takes no room: one gap separates the Save button from the note.
+    QPushButton* save = nullptr;
+    for (QPushButton* button : view->findChildren<QPushButton*>())
+        if (button->text() == english(QStringLiteral("Save and check connection")))
+            save = button;
+    ASSERT_NE(save, nullptr);
+    view->layout()->activate();
+    const int saveBottom = save->mapTo(view.get(), QPoint(0, save->height())).y();
+    EXPECT_LE(view->closingNote()->y() - saveBottom, Theme::gap() + 4);
 }
 
 TEST_F(SettingsViewTest, StatusAreaFollowsTheConnection) {

@@ -96,6 +96,9 @@ void SettingsStatus::redraw() {
         saved_->setText(
             lookup.text(QStringLiteral("Saved {time}"),
                         {{QStringLiteral("time"), savedTime(*savedAt, lookup.language)}}));
+    // With nothing to tell (while checking), the status takes no room and no gaps around it.
+    setVisible(!connectedRow_->isHidden() || !ready_->isHidden() || !failureRow_->isHidden() ||
+               !saved_->isHidden());
 }
 
 // Beside a connection the failure is a warning; without one its tone says how bad it is.
