@@ -103,16 +103,21 @@ void WrappingLabel::sync() const {
 }
 
 void WrappingLabel::showIn(const Shown& shown) const {
+    QTextDocument* document = view_->document();
+    // Every change below lays the whole text out anew. A view not yet shown lays it out when
+    // it gets its width, so until then its document has no page to lay out on.
+    if (view_->testAttribute(Qt::WA_PendingResizeEvent))
+        document->setPageSize(QSizeF(0, 0));
     const bool rich = shown.format == Qt::RichText ||
                       (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
     if (rich)
         view_->setHtml(shown.text);
     else
         view_->setPlainText(shown.text);
-    QTextOption option = view_->document()->defaultTextOption();
+    QTextOption option = document->defaultTextOption();
     option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    view_->document()->setDefaultTextOption(option);
+    document->setDefaultTextOption(option);
 
     view_->setTextInteractionFlags(shown.flags);
     view_->setFocusPolicy(focusPolicy());
@@ -131,16 +136,18 @@ void WrappingLabel::showIn(const Shown& shown) const {
 }
 
 // The height of the text at `width` (contents margins included) and, if asked, the width its
-// lines take; the view's own layout is put back afterwards.
+// lines take; the view's own layout is put back afterwards, unless the view is still to be
+// laid out at its own width when it is shown.
 int WrappingLabel::measure(int width, qreal* usedWidth) const {
     const QMargins margins = contentsMargins();
     QTextDocument* document = view_->document();
-    const qreal laidOut = document->textWidth();
+    const QSizeF laidOut = document->pageSize();
     document->setTextWidth(qMax(1, width - margins.left() - margins.right()));
     const qreal height = document->size().height();
     if (usedWidth)
         *usedWidth = document->idealWidth();
-    document->setTextWidth(laidOut);
+    if (!view_->testAttribute(Qt::WA_PendingResizeEvent))
+        document->setPageSize(laidOut);
     return int(std::ceil(height)) + margins.top() + margins.bottom();
 }
 
