@@ -6,9 +6,24 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 
 namespace tarnwick {
+namespace {
+
+// Drawing a symbol renders its icon at every size; a transcript shows the same few symbols in
+// every turn, so each is drawn once per tint and size.
+QPixmap symbolPixmap(const QString& name, const QColor& tint, int side) {
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + u'/' + tint.name(QColor::HexArgb) + u'/' + QString::number(side);
+    auto found = drawn.constFind(key);
+    if (found == drawn.cend())
+        found = drawn.insert(key, symbol(name, tint).pixmap(side, side));
+    return *found;
+}
+
+} // namespace
 
 QLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
                   bool selectable, QWidget* parent) {
@@ -37,7 +52,7 @@ QLabel* makeSymbol(const QString& name, const QColor& tint, const QFont& font, Q
 
 void setSymbol(QLabel* label, const QString& name, const QColor& tint, const QFont& font) {
     const int side = QFontMetrics(font).height();
-    label->setPixmap(symbol(name, tint).pixmap(side, side));
+    label->setPixmap(symbolPixmap(name, tint, side));
     label->setFixedSize(side, side);
     label->setProperty("symbol", name);
     label->setProperty("tint", tint);
