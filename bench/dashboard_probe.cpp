@@ -1,4 +1,3 @@
-#include "TarnwickApp/TraceTmp.h"
 // The application side of the dashboard benchmark: the application's own objects (model on
 // the engine test double, web controller, windows) open the dashboard on a saved workspace and
 // print "painted" once the first page has loaded and answered a script, the same moment
@@ -19,11 +18,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    traceTmp("main");
     using namespace tarnwick;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qt(argc, argv);
-    traceTmp("qapp");
     setUpApplication(qt);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2) {
@@ -51,7 +48,6 @@ int main(int argc, char** argv) {
             painted = true;
             page->runJavaScript(QStringLiteral("1"), [&app, hide](const QVariant&) {
                 std::printf("painted\n");
-            traceTmp("painted");
                 std::fflush(stdout);
                 if (hide) {
                     for (const auto& [id, window] : app.context().windows->windows())
@@ -61,6 +57,5 @@ int main(int argc, char** argv) {
         });
     });
     app.context().windows->open(WindowRegistry::dashboard);
-    traceTmp("opened");
     return QApplication::exec();
 }
