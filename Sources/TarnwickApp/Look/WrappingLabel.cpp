@@ -17,10 +17,13 @@ constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
 
+// Marks the view for the accessibility factory, which is asked about every object.
+const char* const unspokenProperty = "tarnwickUnspoken";
+
 // The view is as tall as its text and never scrolls: the wheel goes on to what holds it.
 class TextView final : public QTextEdit {
 public:
-    explicit TextView(QWidget* parent) : QTextEdit(parent) {}
+    explicit TextView(QWidget* parent) : QTextEdit(parent) { setProperty(unspokenProperty, true); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
@@ -43,7 +46,8 @@ public:
 };
 
 QAccessibleInterface* viewInterface(const QString&, QObject* object) {
-    if (auto* view = dynamic_cast<TextView*>(object))
+    auto* view = qobject_cast<QTextEdit*>(object);
+    if (view && view->property(unspokenProperty).toBool())
         return new UnspokenView(view);
     return nullptr;
 }
