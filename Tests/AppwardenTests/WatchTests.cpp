@@ -14,6 +14,14 @@ std::string lifeLine(const std::string& id, const char* event, const std::string
     return R"({"bundleId":")" + id + R"(","event":")" + event + R"(","pid":)" + pid + "}\n";
 }
 
+// A bundle whose program is a copy of the system's shell, to run a script that later replaces
+// it with another program.
+void makeShellBundle(const std::string& bundle, const std::string& id) {
+    makeBundle(bundle, id, "sh");
+    std::filesystem::copy_file("/bin/sh", bundleExecutablePath(bundle, "sh"),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST(Watch, ClosingInputRightAwayEndsWithoutOutput) {
     TestHome home;
     WatchSession watch(home.environment());
@@ -79,6 +87,50 @@ TEST(Watch, ReportsTerminationBeforeTheParentReaps) {
     EXPECT_EQ(watch.errors(), "");
 }
 
+// The same application goes on when it replaces its program with another of its bundle.
+TEST(Watch, ReplacingAProgramWithinTheApplicationReportsNothing) {
+    TestHome home;
+    const std::string id = "org.example.within" + std::to_string(getpid());
+    const std::string bundle = home.applications() + "/Within.app";
+    makeShellBundle(bundle, id);
+    std::filesystem::copy_file(APPWARDEN_TEST_APP, bundleExecutablePath(bundle));
+    const std::string markerBundle = home.applications() + "/Marker.app";
+    makeBundle(markerBundle, id + ".marker");
+    WatchSession watch(home.environment());
+    ASSERT_TRUE(watch.ready());
+
+    QProcess process;
+    process.start(QString::fromStdString(bundleExecutablePath(bundle, "sh")),
+                  {QStringLiteral("-c"), QStringLiteral(R"(read line && exec "$0")"),
+                   QString::fromStdString(bundleExecutablePath(bundle))});
+    ASSERT_TRUE(process.waitForStarted());
+    const std::string pid = std::to_string(process.processId());
+    EXPECT_EQ(watch.nextLineWith(id), lifeLine(id, "launched", pid));
+    process.write("\n");
+    ASSERT_TRUE(process.waitForBytesWritten());
+    ASSERT_TRUE(eventually([&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + pid + "/exe", error) ==
+               bundleExecutablePath(bundle);
+    }));
+
+    // The scan that sees this launch looks at the application too, after its replacement.
+    QProcess marker;
+    marker.start(QString::fromStdString(bundleExecutablePath(markerBundle)), {});
+    ASSERT_TRUE(marker.waitForStarted());
+    EXPECT_EQ(watch.nextLineWith(id),
+              lifeLine(id + ".marker", "launched", std::to_string(marker.processId())));
+    process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(watch.nextLineWith(id), lifeLine(id, "terminated", pid));
+
+    marker.kill();
+    marker.waitForFinished();
+    EXPECT_EQ(watch.closeInput(), 0);
+    EXPECT_EQ(watch.unreadOutput(R"("pid":)" + pid + "}"), "");
+    EXPECT_EQ(watch.errors(), "");
+}
+
 // A process that already runs when watch starts and, on a line on its input, replaces its
 // program: a shell, either the system's or a copy inside a bundle, becomes another program.
 struct ProgramChange {
@@ -101,9 +153,7 @@ TEST_P(WatchProgramChange, EndsTheOldApplicationAndLaunchesTheNew) {
     const std::string toId = "org.example.after" + suffix;
     const std::string fromBundle = home.applications() + "/Before.app";
     const std::string toBundle = home.applications() + "/After.app";
-    makeBundle(fromBundle, fromId, "sh");
-    std::filesystem::copy_file("/bin/sh", bundleExecutablePath(fromBundle, "sh"),
-                               std::filesystem::copy_options::overwrite_existing);
+    makeShellBundle(fromBundle, fromId);
     makeBundle(toBundle, toId);
 
     QProcess process;

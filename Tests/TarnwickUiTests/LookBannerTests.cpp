@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,27 @@ TEST(BannerLook, FillsWithTheToneAndDrawsTheBottomLine) {
         const QImage image = banner.grab().toImage();
         EXPECT_EQ(image.pixelColor(2, 2), toneFill(tone));
         EXPECT_EQ(image.pixelColor(2, image.height() - 1), Theme::border());
+    }
+}
+
+// Above a stretch in a tall window, and in a narrow one where its title wraps.
+TEST(BannerLook, IsAsTallAsItsWrappedLines) {
+    for (const int width : {620, 220}) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* banner = new Banner(&window);
+        banner->set(Tone::negative, QStringLiteral("exclamationmark.triangle"),
+                    QStringLiteral("This machine's keys could not be read or created. Run "
+                                   "`project-tarnwick full node --init` in a terminal."));
+        banner->setActions({new QPushButton(QStringLiteral("Retry"))});
+        layout->addWidget(banner);
+        layout->addStretch();
+        window.resize(width, 540);
+        window.show();
+        layout->activate();
+        EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width())) << width;
+        const QLabel* title = banner->titleLabel();
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Labels.h"
@@ -5,17 +6,15 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WrappingLabel.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <functional>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -25,32 +24,6 @@ namespace {
 const QString longPath =
     QStringLiteral("/home/dana/projects/harbor-api/services/payments/integration_tests/"
                    "fixtures/staging_database_snapshot_2026_12_17_with_every_refund_flow.json");
-
-const QTextEdit* viewOf(const QLabel* label) {
-    return label->findChild<QTextEdit*>();
-}
-
-// The lines of the label's text as laid out, as widths.
-QList<qreal> lineWidths(const QLabel* label) {
-    QList<qreal> widths;
-    const QTextDocument* document = viewOf(label)->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        for (int index = 0; index < layout->lineCount(); ++index)
-            widths.append(layout->lineAt(index).naturalTextWidth());
-    }
-    return widths;
-}
-
-// Every line of the text lies inside the label and the label is as tall as all of them.
-void expectShownWhole(const QLabel* label) {
-    const QTextEdit* view = viewOf(label);
-    ASSERT_NE(view, nullptr);
-    for (const qreal width : lineWidths(label))
-        EXPECT_LE(width, view->viewport()->width() + 0.5);
-    EXPECT_GE(label->height(), int(view->document()->size().height()));
-    EXPECT_GE(view->height(), int(view->document()->size().height()));
-}
 
 // A label in a column of `width`, laid out as a window lays it out.
 struct Column {
@@ -174,6 +147,46 @@ TEST(WrappingLabelLook, ShowsTheTextInTheLabelsFontUnderAStyleSheet) {
     column.show();
     EXPECT_EQ(viewOf(label)->document()->defaultFont(), label->font());
     EXPECT_GE(label->height(), QFontMetrics(fixedFont(28, QFont::Bold)).lineSpacing());
+}
+
+// A label taller than its text places the text as a label does: centred unless aligned.
+TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
+    struct Case {
+        Qt::Alignment alignment;
+        int expectedTop; // of the text in a label 100 high, one line of text being `line` high
+    };
+    QWidget holder;
+    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &holder);
+    label->setText(QStringLiteral("One line"));
+    const int line = label->heightForWidth(300);
+    for (const Case& placed : {Case{Qt::AlignLeft | Qt::AlignVCenter, (100 - line) / 2},
+                               Case{Qt::AlignLeft | Qt::AlignTop, 0},
+                               Case{Qt::AlignLeft | Qt::AlignBottom, 100 - line}}) {
+        label->setAlignment(placed.alignment);
+        label->setGeometry(0, 0, 300, 100);
+        holder.show();
+        QCoreApplication::processEvents();
+        const QRect text = viewOf(label)->geometry();
+        EXPECT_EQ(text.top(), placed.expectedTop);
+        EXPECT_EQ(text.height(), line);
+    }
+}
+
+// Assistive technology hears the label, or nothing when the label is kept from it, never the
+// view that draws the text as well.
+TEST(WrappingLabelLook, TheViewInsideIsNotPresentedOnItsOwn) {
+    Column column(240);
+    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
+    label->setText(QStringLiteral("Your phrase: blue sky"));
+    column.add(label);
+    column.show();
+    QAccessibleInterface* view =
+        QAccessible::queryAccessibleInterface(const_cast<QTextEdit*>(viewOf(label)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->state().invisible);
+    EXPECT_TRUE(view->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(view->text(QAccessible::Value).isEmpty());
+    EXPECT_EQ(view->childCount(), 0);
 }
 
 // Counts the presses that reach it.

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "ShownText.h"
 #include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Look/Theme.h"
@@ -126,6 +127,28 @@ TEST_F(TurnViewTest, AnEmptyAnswerShowsTheWorkingLineOrTheMessageOfItsEnd) {
     EXPECT_EQ(line->text(), QStringLiteral("Reading evidence and preparing an answer…"));
     EXPECT_EQ(colorOf(line), toneColor(Tone::info));
     EXPECT_EQ(only(*view, QStringLiteral("failure")), nullptr);
+}
+
+// A path, a digest or an address longer than the column breaks inside and shows whole.
+TEST_F(TurnViewTest, WordsLongerThanTheColumnShowWhole) {
+    const QString path = QStringLiteral(
+        "/home/dana/projects/harbor-api/services/payments/integration_tests/fixtures/"
+        "staging_database_snapshot_with_every_refund_flow.json");
+    Turn turn = answered(QStringLiteral("The fixture is `") + path + QStringLiteral("`."));
+    turn.question = QStringLiteral("Which fixture breaks ") + path + u'?';
+    turn.steps = {QStringLiteral("Read https://ci.harbor.example/builds/20261217/jobs/"
+                                 "integration_tests/artifacts/snapshot_with_every_refund.log")};
+    TurnView view(model, turn, false);
+    view.resize(300, view.heightForWidth(300));
+    view.show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"question", "answer", "step"}) {
+        SCOPED_TRACE(name);
+        const QLabel* label = only(view, QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(lineWidths(label).size(), 2);
+        expectShownWhole(label);
+    }
 }
 
 TEST_F(TurnViewTest, CostLineHasFourDecimalsInEveryLanguage) {

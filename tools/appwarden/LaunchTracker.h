@@ -41,7 +41,7 @@ private:
     void look(Entry& entry, Clock::time_point now, std::vector<LifeEvent>& events);
     void update(Entry& entry, std::optional<RunningApp> app, std::vector<LifeEvent>& events) const;
 
-    // Ascending by process identifier, as /proc lists them, so each scan is one merge.
+    // Ascending by process identifier, as processIds() gives them, so each scan is one merge.
     Entries entries_;
     unsigned scans_ = 0;
     bool primed_ = false;

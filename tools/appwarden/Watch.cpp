@@ -13,7 +13,7 @@
 namespace tarnwick {
 namespace {
 
-// Often enough that a launch is seen well within a quarter of a second.
+// Often enough that a new process's launch is seen well within a quarter of a second.
 constexpr std::chrono::milliseconds scanInterval(100);
 
 void print(const char* word, const RunningApp& app) {

@@ -69,6 +69,8 @@ QToolBar* AssistantView::makeToolbar() {
     toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setMovable(false);
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Symbols at the size of the dashboard window's toolbar, next to text of the same size.
+    toolbar_->setIconSize(QSize(16, 16));
     newConversation_ =
         toolbar_->addAction(symbol(QStringLiteral("square.and.pencil"), Theme::text()), QString(),
                             this, [this] { model_.newConversation(); });

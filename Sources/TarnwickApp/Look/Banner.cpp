@@ -22,6 +22,7 @@ QLabel* textLabel(QWidget* parent, const QFont& font, const QColor& colour) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setOpenExternalLinks(false);
     label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
@@ -43,6 +44,8 @@ Banner::Banner(QWidget* parent)
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
+    // No stretch among the lines: it would let the banner take a window's spare height. Height
+    // beyond the texts' (beside taller buttons) stays under each text, which sits at its top.
     lines->addWidget(title_);
     lines->addWidget(detail_);
 
@@ -55,9 +58,10 @@ Banner::Banner(QWidget* parent)
     row->addSpacing(8);
     row->addLayout(actions_);
     row->setAlignment(actions_, Qt::AlignTop);
-    lines->addStretch(1);
     actions_->setSpacing(8);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its wrapped lines at its width: a cap at its preferred height would clip a
+    // title that wraps to more lines in a narrow window.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     set(Tone::info, QString(), QString());
 }
 

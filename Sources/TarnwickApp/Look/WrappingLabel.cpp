@@ -1,6 +1,7 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -16,18 +17,49 @@ constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
 
+// Marks the view for the accessibility factory, which is asked about every object.
+const char* const unspokenProperty = "tarnwickUnspoken";
+
 // The view is as tall as its text and never scrolls: the wheel goes on to what holds it.
 class TextView final : public QTextEdit {
 public:
-    explicit TextView(QWidget* parent) : QTextEdit(parent) {}
+    explicit TextView(QWidget* parent) : QTextEdit(parent) { setProperty(unspokenProperty, true); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
+// The label speaks for its text, as labels do, or keeps it from assistive technology when
+// told to (a phrase on screen); the view that draws the text is never presented on its own.
+class UnspokenView final : public QAccessibleWidget {
+public:
+    explicit UnspokenView(QWidget* view) : QAccessibleWidget(view, QAccessible::NoRole) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
+QAccessibleInterface* viewInterface(const QString&, QObject* object) {
+    auto* view = qobject_cast<QTextEdit*>(object);
+    if (view && view->property(unspokenProperty).toBool())
+        return new UnspokenView(view);
+    return nullptr;
+}
+
 } // namespace
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), view_(new TextView(this)) {
+    static const bool unspoken = [] {
+        QAccessible::installFactory(viewInterface);
+        return true;
+    }();
+    Q_UNUSED(unspoken);
     setWordWrap(true);
     setFocusProxy(view_);
     view_->setReadOnly(true);
@@ -39,6 +71,8 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), view_(new TextVi
     view_->viewport()->setAutoFillBackground(false);
     view_->document()->setDocumentMargin(0);
 }
+
+WrappingLabel::~WrappingLabel() = default;
 
 int WrappingLabel::heightForWidth(int width) const {
     sync();
@@ -89,7 +123,21 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
 
 void WrappingLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    view_->setGeometry(contentsRect());
+    placeView();
+}
+
+// The text sits in the label as the label's vertical alignment puts it, centred by default.
+void WrappingLabel::placeView() const {
+    const QRect area = contentsRect();
+    const QMargins margins = contentsMargins();
+    const int textHeight =
+        qMin(area.height(), heightForWidth(width()) - margins.top() - margins.bottom());
+    int top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = (area.height() - textHeight) / 2;
+    else if (alignment() & Qt::AlignBottom)
+        top = area.height() - textHeight;
+    view_->setGeometry(area.left(), area.top() + top, area.width(), textHeight);
 }
 
 void WrappingLabel::sync() const {
@@ -100,25 +148,10 @@ void WrappingLabel::sync() const {
     heights_.clear();
     hint_.reset();
     showIn(current);
+    placeView();
 }
 
 void WrappingLabel::showIn(const Shown& shown) const {
-    QTextDocument* document = view_->document();
-    // Every change below lays the whole text out anew. A view not yet shown lays it out when
-    // it gets its width, so until then its document has no page to lay out on.
-    if (view_->testAttribute(Qt::WA_PendingResizeEvent))
-        document->setPageSize(QSizeF(0, 0));
-    const bool rich = shown.format == Qt::RichText ||
-                      (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
-    if (rich)
-        view_->setHtml(shown.text);
-    else
-        view_->setPlainText(shown.text);
-    QTextOption option = document->defaultTextOption();
-    option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document->setDefaultTextOption(option);
-
     view_->setTextInteractionFlags(shown.flags);
     view_->setFocusPolicy(focusPolicy());
     // A text that cannot be selected leaves clicks to what holds it, as a label does.
@@ -133,21 +166,29 @@ void WrappingLabel::showIn(const Shown& shown) const {
     palette.setColor(QPalette::Text, this->palette().color(foregroundRole()));
     palette.setColor(QPalette::Base, Qt::transparent);
     view_->setPalette(palette);
+    QTextOption option = view_->document()->defaultTextOption();
+    option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view_->document()->setDefaultTextOption(option);
+
+    // The text last, so that it is laid out once, in its font.
+    const bool rich = shown.format == Qt::RichText ||
+                      (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
+    if (rich)
+        view_->setHtml(shown.text);
+    else
+        view_->setPlainText(shown.text);
+    measured_.reset(view_->document()->clone());
 }
 
 // The height of the text at `width` (contents margins included) and, if asked, the width its
-// lines take; the view's own layout is put back afterwards, unless the view is still to be
-// laid out at its own width when it is shown.
+// lines take, measured in a copy so that the view keeps its own layout.
 int WrappingLabel::measure(int width, qreal* usedWidth) const {
     const QMargins margins = contentsMargins();
-    QTextDocument* document = view_->document();
-    const QSizeF laidOut = document->pageSize();
-    document->setTextWidth(qMax(1, width - margins.left() - margins.right()));
-    const qreal height = document->size().height();
+    measured_->setTextWidth(qMax(1, width - margins.left() - margins.right()));
+    const qreal height = measured_->size().height();
     if (usedWidth)
-        *usedWidth = document->idealWidth();
-    if (!view_->testAttribute(Qt::WA_PendingResizeEvent))
-        document->setPageSize(laidOut);
+        *usedWidth = measured_->idealWidth();
     return int(std::ceil(height)) + margins.top() + margins.bottom();
 }
 

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QTextDocument;
 class QTextEdit;
 
 namespace tarnwick {
@@ -18,6 +20,7 @@ namespace tarnwick {
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
+    ~WrappingLabel() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -42,9 +45,12 @@ private:
     // are not virtual, so every query and paint asks for this first.
     void sync() const;
     void showIn(const Shown& shown) const;
+    void placeView() const;
     int measure(int width, qreal* usedWidth) const;
 
     QTextEdit* view_;
+    // A copy of the shown text for measuring heights at the widths layouts ask about.
+    mutable std::unique_ptr<QTextDocument> measured_;
     mutable std::optional<Shown> shown_;
     mutable QHash<int, int> heights_;
     mutable std::optional<QSize> hint_;
