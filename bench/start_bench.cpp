@@ -242,9 +242,9 @@ std::optional<Run> untilExit(const QString& program, const QStringList& argument
 
 void report(const char* what, const std::vector<double>& values) {
     if (values.empty())
-        std::printf("%-44s no measurement\n", what);
+        std::printf("%-52s no measurement\n", what);
     else
-        std::printf("%-44s median %7.1f ms  (min %.1f, max %.1f, %zu runs)\n", what, median(values),
+        std::printf("%-52s median %7.1f ms  (min %.1f, max %.1f, %zu runs)\n", what, median(values),
                     *std::min_element(values.begin(), values.end()),
                     *std::max_element(values.begin(), values.end()), values.size());
 }
@@ -261,24 +261,33 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     const QProcessEnvironment env = applicationEnvironment(scratch, display.name());
 
-    const QList<std::pair<const char*, QString>> programs = {
-        {"minimal Qt Widgets window", QStringLiteral(MINIMAL_WINDOW)},
-        {"minimal Qt WebEngine window", QStringLiteral(MINIMAL_WEB_WINDOW)},
-        {"ProjectTarnwick", QStringLiteral(APPLICATION)}};
+    struct Program {
+        const char* name;
+        QString path;
+        QStringList arguments;
+    };
+    const QList<Program> programs = {
+        {"minimal Qt Widgets window", QStringLiteral(MINIMAL_WINDOW), {}},
+        {"minimal Qt Widgets window, shared GL contexts",
+         QStringLiteral(MINIMAL_WINDOW),
+         {QStringLiteral("--share-opengl-contexts")}},
+        {"minimal Qt WebEngine window", QStringLiteral(MINIMAL_WEB_WINDOW), {}},
+        {"ProjectTarnwick", QStringLiteral(APPLICATION), {}}};
     std::vector<std::vector<double>> painted(programs.size());
     for (int round = 0; round < rounds; ++round) {
         for (qsizetype i = 0; i < programs.size(); ++i) {
-            if (const auto time = display.untilFirstPaint(programs[i].second, {}, env))
+            const Program& program = programs[i];
+            if (const auto time = display.untilFirstPaint(program.path, program.arguments, env))
                 painted[i].push_back(*time);
         }
     }
     std::printf("Cold start until the first window is painted\n");
     for (qsizetype i = 0; i < programs.size(); ++i)
-        report((QByteArrayLiteral("  ") + programs[i].first).constData(), painted[i]);
+        report((QByteArrayLiteral("  ") + programs[i].name).constData(), painted[i]);
     const std::vector<double>& application = painted.back();
     for (qsizetype i = 0; i + 1 < programs.size(); ++i) {
         if (!painted[i].empty() && !application.empty())
-            std::printf("  ratio to the %s %.2f (goal at most 1.3)\n", programs[i].first,
+            std::printf("  ratio to the %s %.2f (goal at most 1.3)\n", programs[i].name,
                         median(application) / median(painted[i]));
     }
 

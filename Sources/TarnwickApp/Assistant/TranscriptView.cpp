@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -49,6 +48,11 @@ TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* pa
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Window, Theme::bg());
     viewport()->setPalette(palette);
+    // A timer rather than a queued call: the next slice then runs apart from the painting of
+    // the frame that the last slice changed, not in the same turn of the event loop.
+    arrangeTimer_.setSingleShot(true);
+    arrangeTimer_.setInterval(0);
+    connect(&arrangeTimer_, &QTimer::timeout, this, &TranscriptView::arrange);
     welcome_->setParent(viewport());
     welcome_->installEventFilter(this);
     viewport()->installEventFilter(this);
@@ -102,7 +106,7 @@ void TranscriptView::rebuild() {
 }
 
 void TranscriptView::arrange() {
-    arrangeQueued_ = false;
+    arrangeTimer_.stop();
     if (arranging_) {
         queueArrange();
         return;
@@ -138,10 +142,8 @@ void TranscriptView::arrange() {
 }
 
 void TranscriptView::queueArrange() {
-    if (arrangeQueued_)
-        return;
-    arrangeQueued_ = true;
-    QTimer::singleShot(0, this, &TranscriptView::arrange);
+    if (!arrangeTimer_.isActive())
+        arrangeTimer_.start();
 }
 
 TranscriptView::Progress TranscriptView::measureVisible(int top, int bottom) {

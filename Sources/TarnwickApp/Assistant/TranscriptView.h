@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
+#include <QTimer>
 
 #include <vector>
 
@@ -84,11 +85,11 @@ private:
     QHash<QString, bool> open_;
     int measuredWidth_ = -1;
     QElapsedTimer slice_;
+    QTimer arrangeTimer_;
     bool builtInSlice_ = false;
     bool followEnd_ = false;
     bool arranging_ = false;
     bool scrolling_ = false;
-    bool arrangeQueued_ = false;
 };
 
 } // namespace tarnwick
