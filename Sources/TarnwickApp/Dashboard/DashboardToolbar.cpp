@@ -2,11 +2,11 @@
 
 #include "TarnwickApp/Dashboard/DashboardTasks.h"
 #include "TarnwickApp/Dashboard/WebController.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Look/BusyIndicator.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,13 +1,13 @@
 #include "TarnwickApp/Pairing/PairingView.h"
 
 #include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Look/BusyIndicator.h"
 
 #include <QFontInfo>
 #include <QHBoxLayout>

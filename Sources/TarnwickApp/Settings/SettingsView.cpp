@@ -1,5 +1,6 @@
 #include "TarnwickApp/Settings/SettingsView.h"
 
+#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/FieldChrome.h"
 #include "TarnwickApp/Look/Labels.h"
@@ -9,7 +10,6 @@
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Settings/PhraseSettings.h"
 #include "TarnwickApp/Settings/SettingsStatus.h"
 #include "TarnwickApp/Settings/Switch.h"
