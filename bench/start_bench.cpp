@@ -10,9 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "Support/VirtualServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -117,16 +118,11 @@ private:
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        server_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1600x1000x24")});
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start();
-        if (!server_.waitForReadyRead(10000))
+        name_ =
+            tarnwick::startVirtualServer(server_, {QStringLiteral("-screen"), QStringLiteral("0"),
+                                                   QStringLiteral("1600x1000x24")});
+        if (name_.isEmpty())
             return;
-        name_ = QLatin1Char(':') + QString::fromLatin1(server_.readAllStandardOutput().trimmed());
         display_ = XOpenDisplay(name_.toLatin1().constData());
         if (display_ && !XDamageQueryExtension(display_, &damageEvent_, &damageError_)) {
             XCloseDisplay(display_);

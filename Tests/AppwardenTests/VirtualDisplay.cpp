@@ -1,5 +1,7 @@
 #include "VirtualDisplay.h"
 
+#include "Support/VirtualServer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fstream>
@@ -30,19 +32,11 @@ QStringList VirtualDisplay::cookieArguments(const QByteArray& cookie) {
 
 VirtualDisplay::VirtualDisplay(Access access) {
     const QByteArray cookie = QByteArray("0123456789abcdef");
-    QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")};
-    if (access == Access::guarded) {
-        arguments += cookieArguments(cookie);
-    }
-    // The server picks a free display number and writes it to standard output once ready.
-    server_.start(QStringLiteral("Xvfb"), arguments);
-    while (server_.waitForReadyRead(20000) && !server_.canReadLine()) {
-    }
-    if (!server_.canReadLine()) {
+    name_ = startVirtualServer(server_,
+                               access == Access::guarded ? cookieArguments(cookie) : QStringList());
+    if (name_.isEmpty()) {
         return;
     }
-    name_ = QLatin1Char(':') + QString::fromUtf8(server_.readLine()).trimmed();
     XSetAuthorization(const_cast<char*>(cookieName), sizeof cookieName - 1,
                       const_cast<char*>(cookie.constData()), static_cast<int>(cookie.size()));
     display_ = XOpenDisplay(name_.toUtf8().constData());

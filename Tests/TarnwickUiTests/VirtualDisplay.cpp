@@ -1,6 +1,6 @@
 #include "VirtualDisplay.h"
 
-#include <QStandardPaths>
+#include "Support/VirtualServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,18 +11,10 @@
 namespace tarnwick {
 
 VirtualDisplay::VirtualDisplay() {
-    server_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                          QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1600x1000x24")});
-    server_.setStandardErrorFile(QProcess::nullDevice());
-    if (server_.program().isEmpty())
+    name_ = startVirtualServer(
+        server_, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24")});
+    if (name_.isEmpty())
         return;
-    server_.start();
-    if (!server_.waitForReadyRead(30000))
-        return;
-    name_ = QLatin1Char(':') + QString::fromLatin1(server_.readAllStandardOutput().trimmed());
     display_ = XOpenDisplay(name_.toLatin1().constData());
     // A window can go between listing it and asking about it; the question then just fails.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
