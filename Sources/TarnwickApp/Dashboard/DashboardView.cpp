@@ -9,9 +9,9 @@
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/WindowStyle.h"
+#include "TarnwickApp/Look/Windows.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/PermissionBanner.h"
 #include "TarnwickApp/Upkeep/UpdateAlert.h"
 #include "TarnwickApp/Upkeep/UpdateToolbarButton.h"
@@ -30,6 +30,7 @@ namespace {
 
 // The product's name stands as written in every language.
 const QString productName = QStringLiteral("Project Tarnwick");
+const QString settingsWindow = QStringLiteral("settings");
 
 enum Page { pagesPage, checkingPage, notBuiltPage, unavailablePage };
 
@@ -57,13 +58,14 @@ QCoro::Task<> refreshEverything(QPointer<Model> model) {
 
 } // namespace
 
-DashboardView::DashboardView(const AppContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), model_(*context.model), web_(*context.web),
+DashboardView::DashboardView(const AppContext& context, Windows* windows, QWidget* parent)
+    : QWidget(parent), context_(context), windows_(windows), model_(*context.model),
+      web_(*context.web),
       toolbar_(new DashboardToolbar(model_, web_, [this](const QString& id) { openWindow(id); })),
       banner_(new Banner()), bannerProgress_(new BusyIndicator()),
       serverButton_(new SecondaryButton()), content_(new QStackedWidget()),
       checking_(new CheckingPanel(model_)), notBuilt_(new NotBuiltPanel(model_)),
-      unavailable_(new UnavailablePanel(model_, [this] { openWindow(WindowRegistry::settings); })) {
+      unavailable_(new UnavailablePanel(model_, [this] { openWindow(settingsWindow); })) {
     setMinimumSize(900, 620);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -156,10 +158,12 @@ void DashboardView::installHooks() {
         updates->workInFlight = [model] {
             return model && (model->busy() || model->dashboardWorking());
         };
-        const QPointer<WindowRegistry> windows(context_.windows);
-        updates->prompt = [model, windows](const QString& version, Updates::Answer answer) {
+        // The windows live as long as this view: they go only after their windows.
+        const QPointer<DashboardView> self(this);
+        updates->prompt = [model, self](const QString& version, Updates::Answer answer) {
             if (model)
-                UpdateAlert::show(*model, windows, version, std::move(answer));
+                UpdateAlert::show(*model, self ? self->windows_ : nullptr, version,
+                                  std::move(answer));
             else
                 answer(false);
         };
@@ -181,8 +185,8 @@ void DashboardView::buildTimeChanged() {
 }
 
 void DashboardView::openWindow(const QString& id) const {
-    if (context_.windows)
-        context_.windows->open(id);
+    if (windows_)
+        windows_->open(id);
 }
 
 void DashboardView::redraw() {
