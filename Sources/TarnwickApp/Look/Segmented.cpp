@@ -28,11 +28,11 @@ QFrame* separator(QWidget* parent) {
     return line;
 }
 
-// The buttons draw only their labels; the row paints the fills so that the rounded edge
-// stays whole over them.
+// The buttons draw only their labels; the row paints the fills and the focus ring so that
+// the rounded edge stays whole over them.
 QString segmentSheet(bool selected) {
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                          " padding: 5px 14px; }")
+                          " padding: 5px 14px; outline: none; }")
         .arg(selected ? Theme::onAccent().name() : Theme::text().name());
 }
 
