@@ -121,12 +121,18 @@ TEST(DesktopMotion, FollowsLaterChanges) {
     DesktopMotion motion(portal.service());
     settle(portal);
     ASSERT_FALSE(motion.reduced());
-    portal.change(QStringLiteral("org.gnome.desktop.interface"),
-                  QStringLiteral("enable-animations"), false);
-    EXPECT_TRUE(waitFor([&] { return motion.reduced(); }));
-    portal.change(QStringLiteral("org.gnome.desktop.interface"),
-                  QStringLiteral("enable-animations"), true);
-    EXPECT_TRUE(waitFor([&] { return !motion.reduced(); }));
+    // The bus may take a moment to route the portal's signals to a new listener, so the
+    // change is announced until it is heard.
+    const auto announce = [&](bool animations) {
+        return waitFor([&] {
+            portal.change(QStringLiteral("org.gnome.desktop.interface"),
+                          QStringLiteral("enable-animations"), animations);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return motion.reduced() == !animations;
+        });
+    };
+    EXPECT_TRUE(announce(false));
+    EXPECT_TRUE(announce(true));
 }
 
 TEST(DesktopMotion, NoPortalMeansMotion) {
