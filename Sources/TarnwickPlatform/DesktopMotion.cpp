@@ -62,6 +62,8 @@ DesktopMotion::DesktopMotion(const QString& service, QObject* parent) : QObject(
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The slot's argument type must be known before the bus can match it.
+    qRegisterMetaType<QDBusVariant>();
     auto* listener = new ChangeListener([this](const QString& group, const QString& key,
                                                const QVariant& value) { adopt(group, key, value); },
                                         this);
