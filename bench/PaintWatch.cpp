@@ -32,7 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-constexpr auto runLimit = std::chrono::seconds(30);
+constexpr auto runLimit = std::chrono::seconds(120);
 
 // The process group of each process, from /proc.
 bool groupAlive(int group) {

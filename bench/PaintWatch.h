@@ -25,7 +25,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     int pid() const { return pid_; }
-    // Waits for the exit of the program itself: its status, or nothing within 20 s.
+    // Waits for the exit of the program itself: its status, or nothing within two minutes.
     std::optional<int> wait();
     // The processor time the exited program used, user and system, in milliseconds.
     double cpuMilliseconds() const;

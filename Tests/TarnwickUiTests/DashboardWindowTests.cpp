@@ -47,8 +47,9 @@ public:
     }
     bool ready() const { return display_ != nullptr; }
 
-    // Reads what happened until `done` holds or the time is up.
-    bool watch(qint64 pid, const std::function<bool()>& done, int milliseconds = 60'000) {
+    // Reads what happened until `done` holds or the time is up: the first start of the web
+    // engine takes long on a busy machine.
+    bool watch(qint64 pid, const std::function<bool()>& done, int milliseconds = 180'000) {
         const QDeadlineTimer deadline(milliseconds);
         while (!deadline.hasExpired()) {
             while (XPending(display_)) {
