@@ -48,8 +48,9 @@ QJsonObject requestObject(const QString& id, const QString& agent, const QJsonOb
     return request;
 }
 
-const QStringList panels{QStringLiteral("unavailable"), QStringLiteral("phraseSetup"),
-                         QStringLiteral("requestForm"), QStringLiteral("empty")};
+const QStringList panels{QStringLiteral("unavailable"), QStringLiteral("locked"),
+                         QStringLiteral("phraseSetup"), QStringLiteral("requestForm"),
+                         QStringLiteral("empty")};
 
 // The secret window on the engine test double, which it reaches as the trusted engine.
 class SecretWindowTest : public testing::Test {
@@ -177,6 +178,11 @@ TEST_F(SecretWindowTest, TheStageDecidesWhatTheWindowShows) {
          PhraseStoreError::unavailable(),
          {requestObject(requestA, QStringLiteral("builder"))},
          QStringLiteral("unavailable")},
+        {"keyring locked",
+         QStringLiteral("blue sky"),
+         PhraseStoreError::locked(),
+         {requestObject(requestA, QStringLiteral("builder"))},
+         QStringLiteral("locked")},
         {"no phrase",
          std::nullopt,
          {},

@@ -28,6 +28,8 @@ namespace {
 const QString keyringCaption = QStringLiteral(
     "Every genuine secret prompt shows this phrase. It is kept in your desktop's keyring.");
 const QString ruleText = QStringLiteral("A phrase is 3 to 64 characters on one line.");
+const QString lockedCaption =
+    QStringLiteral("Your keyring is locked. Saving your phrase asks your desktop to unlock it.");
 const QString phrase = QStringLiteral("heron over the mill pond");
 
 // The desktop's real keyring, with the phrase kept under a service name of this test's own, so

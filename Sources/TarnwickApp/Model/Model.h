@@ -363,10 +363,11 @@ private:
 
     // Secret requests
     static QCoro::Task<> watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> clock);
-    // Reads the phrase store on a worker thread: a keychain call may wait on an unlock prompt.
+    // Reads the phrase store on a worker thread: a keychain call waits on D-Bus.
     QCoro::Task<SecretPromptStage> storedStage();
-    // Writes the phrase on a worker thread; false when the store fails.
-    QCoro::Task<bool> writePhrase(QString phrase);
+    // Writes the phrase on a worker thread, where the desktop's unlock prompt may wait for the
+    // person; the stage that the outcome leaves.
+    QCoro::Task<SecretPromptStage> writePhrase(QString phrase);
     QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
     void dropSecretRequest(const QString& requestId);
 

@@ -73,6 +73,8 @@ QCoro::Task<> Model::readSecretRequests() {
         co_return;
     SecretPromptStage stage = co_await storedStage();
     assign(secretStage_, std::move(stage), &Model::secretStageChanged);
+    // A locked keyring is not an unusable one: the requests wait, and the window says why,
+    // until the person unlocks it.
     if (secretStage_.kind() == SecretPromptStage::Kind::unavailable) {
         // Without a phrase no prompt can be trusted, so the engine is told at once.
         co_await answerUnavailable(*listed);

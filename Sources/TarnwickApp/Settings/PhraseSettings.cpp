@@ -56,14 +56,21 @@ void PhraseSettings::redraw() {
         "prompt. Store a key yourself with vault.py put in your own shell.")));
     field_->setTitle(lookup.plain(QStringLiteral("Your phrase")));
     save_->setText(lookup.plain(QStringLiteral("Save phrase")));
-    caption_->setText(
-        refused_ ? lookup.plain(QStringLiteral("A phrase is 3 to 64 characters on one line."))
-                 : lookup.plain(QStringLiteral("Every genuine secret prompt shows this phrase. It "
-                                               "is kept in your desktop's keyring.")));
+    caption_->setText(lookup.plain(captionText(stage)));
 }
 
-// The store is read whenever the section comes into view, on a worker: a locked keyring may
-// wait for its unlock prompt without holding up the window.
+QString PhraseSettings::captionText(SecretPromptStage::Kind stage) const {
+    if (refused_)
+        return QStringLiteral("A phrase is 3 to 64 characters on one line.");
+    if (stage == SecretPromptStage::Kind::locked)
+        return QStringLiteral(
+            "Your keyring is locked. Saving your phrase asks your desktop to unlock it.");
+    return QStringLiteral(
+        "Every genuine secret prompt shows this phrase. It is kept in your desktop's keyring.");
+}
+
+// The store is read whenever the section comes into view, on a worker: a keyring call waits on
+// the session bus, which must not hold up the window.
 void PhraseSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())

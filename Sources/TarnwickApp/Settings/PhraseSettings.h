@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickCore/Secrets/SecretPromptStage.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -34,6 +36,7 @@ protected:
 
 private:
     void redraw();
+    QString captionText(SecretPromptStage::Kind stage) const;
     QCoro::Task<> save();
 
     Model& model_;
