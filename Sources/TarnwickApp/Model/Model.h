@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 
 namespace tarnwick {
@@ -78,6 +79,7 @@ class Model final : public QObject {
     Q_PROPERTY(std::optional<QString> modelState READ modelState NOTIFY modelStateChanged)
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(std::optional<QDateTime> savedAt READ savedAt NOTIFY savedAtChanged)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged)
     Q_PROPERTY(
         std::optional<QString> deleting READ deleting WRITE setDeleting NOTIFY deletingChanged)
     Q_PROPERTY(tarnwick::DashboardMode dashboardMode READ dashboardMode NOTIFY dashboardModeChanged)
@@ -228,6 +230,8 @@ public:
     int revision() const { return revision_; }
     const std::optional<QDateTime>& savedAt() const { return savedAt_; }
     const std::optional<QString>& deleting() const { return deleting_; }
+    // A change of the paths or of the language could not be stored: it holds only until quit.
+    bool unsaved() const { return !unsaved_.empty(); }
     const DashboardMode& dashboardMode() const { return dashboardMode_; }
     const std::optional<QString>& dashboardBuiltAt() const { return dashboardBuiltAt_; }
     const std::optional<Failure>& dashboardFailure() const { return dashboardFailure_; }
@@ -278,6 +282,7 @@ signals:
     void revisionChanged();
     void savedAtChanged();
     void deletingChanged();
+    void unsavedChanged();
     void dashboardModeChanged();
     void dashboardBuiltAtChanged();
     void dashboardFailureChanged();
@@ -377,6 +382,10 @@ private:
     void resetInstallation(const QString& executable, const QString& workspace);
     void languageChangedFrom(AppLanguage previous);
 
+    // The settings that a save can leave unstored.
+    enum class Stored { paths, language };
+    // Publishes whether the last write of these settings was stored.
+    void noteStored(Stored settings, bool stored);
     QString executable_;
     QString workspace_;
     AppLanguage language_ = AppLanguage::system;
@@ -402,6 +411,7 @@ private:
     int revision_ = 0;
     std::optional<QDateTime> savedAt_;
     std::optional<QString> deleting_;
+    std::set<Stored> unsaved_;
     DashboardMode dashboardMode_;
     std::optional<QString> dashboardBuiltAt_;
     std::optional<Failure> dashboardFailure_;

@@ -52,8 +52,9 @@ QCoro::Task<> Model::saveSettings() {
     setWorkspace(resolved(workspace_));
     setExecutable(trimmedBlanks(executable_));
     const bool changed = executable_ != activeExecutable_ || workspace_ != activeWorkspace_;
-    defaults_->setValue(QStringLiteral("executable"), executable_);
-    defaults_->setValue(QStringLiteral("workspace"), workspace_);
+    const bool stored = defaults_->setValue(QStringLiteral("executable"), executable_) &&
+                        defaults_->setValue(QStringLiteral("workspace"), workspace_);
+    noteStored(Stored::paths, stored);
     if (changed)
         resetInstallation(executable_, workspace_);
     assign(savedAt_, std::nullopt, &Model::savedAtChanged);
@@ -61,7 +62,8 @@ QCoro::Task<> Model::saveSettings() {
         assign(dashboardMode_, DashboardMode{}, &Model::dashboardModeChanged);
     co_await refresh();
     co_await refreshDashboard();
-    if (connected_)
+    // Settings that will not be there at the next launch were not saved.
+    if (connected_ && stored)
         assign(savedAt_, std::optional(QDateTime::currentDateTime()), &Model::savedAtChanged);
 }
 
@@ -84,6 +86,15 @@ void Model::resetInstallation(const QString& executable, const QString& workspac
     assign(conversations_, QList<Conversation>(), &Model::conversationsChanged);
     assign(ready_, false, &Model::readyChanged);
     assign(connected_, false, &Model::connectedChanged);
+}
+
+void Model::noteStored(Stored settings, bool stored) {
+    std::set<Stored> unsaved = unsaved_;
+    if (stored)
+        unsaved.erase(settings);
+    else
+        unsaved.insert(settings);
+    assign(unsaved_, std::move(unsaved), &Model::unsavedChanged);
 }
 
 QCoro::Task<> Model::setAnalytics(bool on) {

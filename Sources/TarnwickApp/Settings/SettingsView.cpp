@@ -93,7 +93,8 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
          {&Model::executableChanged, &Model::workspaceChanged, &Model::languageChanged,
           &Model::languageCodeChanged, &Model::analyticsOnChanged, &Model::connectingChanged})
         connect(&model_, changed, this, &SettingsView::redraw);
-    connect(&loginItem_, &LoginItem::enabledChanged, this, &SettingsView::redraw);
+    for (auto changed : {&LoginItem::enabledChanged, &LoginItem::unsavedChanged})
+        connect(&loginItem_, changed, this, &SettingsView::redraw);
     redraw();
     fitHeight();
 }
@@ -214,9 +215,15 @@ void SettingsView::redraw() {
     login_->setText(openAtLogin);
     login_->setAccessibleName(openAtLogin);
     login_->setChecked(loginItem_.enabled());
-    loginNote_->setText(lookup.plain(QStringLiteral(
-        "Project Tarnwick opens when you log in and keeps working with its window closed. Quit it "
-        "from its menu (Ctrl+Q).")));
+    // A choice that could not be stored is told where the person made it.
+    const bool loginUnsaved = loginItem_.unsaved();
+    setTextColor(loginNote_, loginUnsaved ? toneColor(Tone::negative) : Theme::muted());
+    loginNote_->setText(lookup.plain(
+        loginUnsaved
+            ? QStringLiteral("Open at login was not changed: your settings could not be saved. "
+                             "Check that your settings folder can be written.")
+            : QStringLiteral("Project Tarnwick opens when you log in and keeps working with its "
+                             "window closed. Quit it from its menu (Ctrl+Q).")));
 
     const std::optional<bool> analytics = model_.analyticsOn();
     usage_->setVisible(analytics.has_value());
