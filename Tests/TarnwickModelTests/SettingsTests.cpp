@@ -28,6 +28,9 @@ TEST(ResolvedWorkspace, TrimsBlanksAndResolvesLinksOrTheParent) {
         {QStringLiteral(" ws/here "), QStringLiteral("ws/here")},
         {QStringLiteral("~/ws"), QStringLiteral("~/ws")},
         {base + QStringLiteral("/link\n"), base + QStringLiteral("/link\n")},
+        // Every space of the class: a pasted no-break space, an ideographic one, a thin one.
+        {QStringLiteral("\u00A0") + base + QStringLiteral("/link\u3000\u2009"),
+         base + QStringLiteral("/real")},
         {QStringLiteral("/"), QStringLiteral("/")},
         {QStringLiteral("/tarnwick-no-such-folder"), QStringLiteral("/tarnwick-no-such-folder")},
         {QString(), QString()},
@@ -62,7 +65,7 @@ TEST_F(SettingsFixture, SavingUnchangedValuesStoresThemAndKeepsTheAssistant) {
 }
 
 TEST_F(SettingsFixture, SavingTrimsTheEngineAndResolvesTheWorkspace) {
-    model->setExecutable(QStringLiteral(" \t/opt/engine\t "));
+    model->setExecutable(QStringLiteral(" \u00A0\t/opt/engine\t\u202F "));
     model->setWorkspace(QStringLiteral("  relative/ws"));
     QCoro::waitFor(model->saveSettings());
     EXPECT_EQ(model->executable(), QStringLiteral("/opt/engine"));

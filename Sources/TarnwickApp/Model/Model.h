@@ -202,7 +202,8 @@ public:
     static QString resolved(const QString& path);
     QCoro::Task<> saveSettings();
     QCoro::Task<> setAnalytics(bool on);
-    QCoro::Task<> loadAnalytics();
+    // Reads the switch; a load stopped through `stop` ends its engine call and changes nothing.
+    QCoro::Task<> loadAnalytics(std::stop_token stop = {});
     // `en` or `ru`: the language of every text lookup and date.
     QString languageCode() const;
     void adoptPageLocale(const QString& code);
@@ -229,9 +230,9 @@ public:
     const std::optional<QString>& modelState() const { return modelState_; }
     int revision() const { return revision_; }
     const std::optional<QDateTime>& savedAt() const { return savedAt_; }
-    const std::optional<QString>& deleting() const { return deleting_; }
     // A change of the paths or of the language could not be stored: it holds only until quit.
     bool unsaved() const { return !unsaved_.empty(); }
+    const std::optional<QString>& deleting() const { return deleting_; }
     const DashboardMode& dashboardMode() const { return dashboardMode_; }
     const std::optional<QString>& dashboardBuiltAt() const { return dashboardBuiltAt_; }
     const std::optional<Failure>& dashboardFailure() const { return dashboardFailure_; }
@@ -281,8 +282,8 @@ signals:
     void modelStateChanged();
     void revisionChanged();
     void savedAtChanged();
-    void deletingChanged();
     void unsavedChanged();
+    void deletingChanged();
     void dashboardModeChanged();
     void dashboardBuiltAtChanged();
     void dashboardFailureChanged();
@@ -381,11 +382,11 @@ private:
     // Starts over with a new engine or workspace: replies still on their way are dropped.
     void resetInstallation(const QString& executable, const QString& workspace);
     void languageChangedFrom(AppLanguage previous);
-
     // The settings that a save can leave unstored.
     enum class Stored { paths, language };
     // Publishes whether the last write of these settings was stored.
     void noteStored(Stored settings, bool stored);
+
     QString executable_;
     QString workspace_;
     AppLanguage language_ = AppLanguage::system;
@@ -410,8 +411,8 @@ private:
     std::optional<QString> modelState_;
     int revision_ = 0;
     std::optional<QDateTime> savedAt_;
-    std::optional<QString> deleting_;
     std::set<Stored> unsaved_;
+    std::optional<QString> deleting_;
     DashboardMode dashboardMode_;
     std::optional<QString> dashboardBuiltAt_;
     std::optional<Failure> dashboardFailure_;

@@ -1,15 +1,16 @@
 #include "TarnwickApp/Model/Model.h"
 
+#include "TarnwickCore/Text/CharacterClasses.h"
+
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace tarnwick {
 namespace {
 
-// Spaces and tabs only: a line break in a path is the person's, not padding.
-QString trimmedBlanks(QString text) {
-    static const QRegularExpression padding(QStringLiteral("\\A[ \\t]+|[ \\t]+\\z"));
-    return text.remove(padding);
+// Spaces and tabs only, of every kind (a pasted no-break space too): a line break in a path is
+// the person's, not padding.
+QString trimmedBlanks(const QString& text) {
+    return trimmed(text, isSpaceOrTab).toString();
 }
 
 // The path with links and dot segments resolved, or nothing when it does not exist.
@@ -108,9 +109,13 @@ QCoro::Task<> Model::setAnalytics(bool on) {
     assign(analyticsOn_, switchOf(reply.object), &Model::analyticsOnChanged);
 }
 
-QCoro::Task<> Model::loadAnalytics() {
-    const Reply reply = co_await attemptWithin(
-        QStringLiteral("analytics"), analyticsRequest(QStringLiteral("status")), assistantTimeout);
+QCoro::Task<> Model::loadAnalytics(std::stop_token stop) {
+    const Reply reply =
+        co_await attemptWithin(QStringLiteral("analytics"),
+                               analyticsRequest(QStringLiteral("status")), assistantTimeout, stop);
+    // A load that its section gave up on tells nothing about the switch.
+    if (stop.stop_requested())
+        co_return;
     assign(analyticsOn_, reply.error ? std::nullopt : switchOf(reply.object),
            &Model::analyticsOnChanged);
 }

@@ -13,7 +13,6 @@ namespace tarnwick {
 class Model;
 class SecondaryButton;
 class SecureField;
-class SecureField;
 
 // The settings section in which the person sets the phrase that every genuine
 // secret prompt shows. It shows what the phrase store can do, never the stored
@@ -32,6 +31,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -18,6 +18,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,7 +284,19 @@ void SettingsView::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     setFocus();
-    model_.loadAnalytics();
+    if (usageLoad_)
+        usageLoad_->request_stop();
+    usageLoad_.emplace();
+    model_.loadAnalytics(usageLoad_->get_token());
+}
+
+// The usage-data load belongs to the section on screen and ends when the window goes.
+void SettingsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !usageLoad_)
+        return;
+    usageLoad_->request_stop();
+    usageLoad_.reset();
 }
 
 // Return is the window's default action, as long as nothing inside took it.
