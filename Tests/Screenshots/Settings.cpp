@@ -102,6 +102,10 @@ QList<State> settingsStates() {
              phrase->saveButton()->click();
              co_await stage.pause(200ms);
          }},
+        // The keyring is locked, as after an automatic login.
+        {QStringLiteral("settings-keyring-locked"), WindowRegistry::settings,
+         [](const QString& workspace) { usageData(workspace, true); }, saved,
+         [] { return std::make_shared<PhraseStoreAs>(PhraseStoreAs::Keyring::locked); }},
     };
 }
 
