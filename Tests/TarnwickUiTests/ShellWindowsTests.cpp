@@ -224,8 +224,10 @@ TEST_F(ShellWindows, ShowDashboardRestoresTheMinimizedOne) {
 TEST_F(ShellWindows, ShowDashboardWithoutAnOpenerOpensNothing) {
     ApplicationDelegate& app = launch(background, false);
     app.reopen();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(app.backgroundHold().on);
-    EXPECT_EQ(registry->window(WindowRegistry::dashboard), nullptr);
+    // The window opened at start stays hidden: nothing may open it again.
+    EXPECT_FALSE(shown(WindowRegistry::dashboard));
 }
 
 } // namespace
