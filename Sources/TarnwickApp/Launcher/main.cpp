@@ -19,7 +19,8 @@
 namespace {
 
 constexpr std::string_view answer = "ok\n";
-constexpr int answerMilliseconds = 3000;
+// The running copy may be busy for a few seconds, starting the web view say.
+constexpr int answerMilliseconds = 10000;
 // Far longer than any activation token; the running copy refuses longer lines.
 constexpr std::size_t longestToken = 512;
 

@@ -18,7 +18,8 @@ namespace tarnwick {
 namespace {
 
 constexpr int connectMilliseconds = 1000;
-constexpr int answerMilliseconds = 3000;
+// The running copy may be busy for a few seconds, starting the web view say.
+constexpr int answerMilliseconds = 10000;
 constexpr int lockMilliseconds = 5000;
 // Far longer than any activation token; a longer line is dropped unread.
 constexpr qsizetype longestToken = 512;
