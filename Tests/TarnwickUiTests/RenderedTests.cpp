@@ -117,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("alt")}),
     [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
 
+// Character references read as Markdown readers read them: every HTML5 name, and the
+// replacement character for a number that names no character.
+INSTANTIATE_TEST_SUITE_P(
+    References, RenderedTest,
+    testing::Values(
+        Case{"zero", QStringLiteral("a&#0;b"), QStringLiteral("a\uFFFDb")},
+        Case{"lone surrogate", QStringLiteral("a&#xD800;b&#56320;c"),
+             QStringLiteral("a\uFFFDb\uFFFDc")},
+        Case{"beyond the last character", QStringLiteral("a&#x110000;b&#1114112;c"),
+             QStringLiteral("a\uFFFDb\uFFFDc")},
+        Case{"the last character", QStringLiteral("&#x10FFFF;"), QStringLiteral("\U0010FFFF")},
+        Case{"outside the basic plane", QStringLiteral("&#x1F600;"), QStringLiteral("\U0001F600")},
+        Case{"names the label does not know", QStringLiteral("&check; &bigstar; &NotEqualTilde;"),
+             QStringLiteral("\u2713 \u2605 \u2242\u0338")},
+        Case{"names of two cases", QStringLiteral("&AMP; &amp; &Tab;x"), QStringLiteral("& & \tx")},
+        Case{"unknown name stays", QStringLiteral("&nosuchname; &Check;"),
+             QStringLiteral("&nosuchname; &Check;")},
+        Case{"decoded markup is text", QStringLiteral("&lt;img src=a&gt; &lt;a href=b&gt;c"),
+             QStringLiteral("<img src=a> <a href=b>c")},
+        Case{"not decoded in code", QStringLiteral("`&check; &#0;`"),
+             QStringLiteral("<code>&check; &#0;</code>")}),
+    [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
 TEST(Rendered, NeverProducesALink) {
     for (const QString& text : {QStringLiteral("[a](https://x.org)"), QStringLiteral("<x@y.org>"),
                                 QStringLiteral("[a](javascript:alert(1))")})

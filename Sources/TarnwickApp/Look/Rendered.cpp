@@ -1,5 +1,7 @@
 #include "TarnwickApp/Look/Rendered.h"
 
+#include "TarnwickApp/Look/CharacterReference.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -136,10 +138,14 @@ int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) 
     case MD_TEXT_NULLCHAR:
         output->html += QChar(QChar::ReplacementCharacter);
         break;
-    case MD_TEXT_ENTITY:
-        // The reader admits only "&name;", "&#digits;" and "&#xhex;", which carry no markup.
-        output->html += QString::fromUtf8(text, qsizetype(size));
+    case MD_TEXT_ENTITY: {
+        // Decoded here rather than by the label, which knows fewer names and would take a
+        // reference to no character (U+0000, a lone surrogate) as it stands.
+        const QByteArrayView reference(text, qsizetype(size));
+        output->html +=
+            decodedReference(reference).value_or(QString::fromUtf8(reference)).toHtmlEscaped();
         break;
+    }
     default:
         output->html += output->sourceText(text, size).toHtmlEscaped();
         break;
