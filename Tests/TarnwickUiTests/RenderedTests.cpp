@@ -1,9 +1,19 @@
+#include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
+#include <QLabel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
+#include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +149,41 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"not decoded in code", QStringLiteral("`&check; &#0;`"),
              QStringLiteral("<code>&check; &#0;</code>")}),
     [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+// An inline command wraps at its spaces only, never after one of its hyphens, at any width at
+// which its words fit; a copy gives it as written.
+TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
+    const QString command = QStringLiteral("project-tarnwick dashboard serve --port-file=a-b.json");
+    const QString text = QStringLiteral("Start it with `%1`, then try again.").arg(command);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLabel* label =
+        makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
+    layout->addWidget(label);
+    const QTextEdit* view = label->findChild<QTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    int breaks = 0;
+    for (int width = 240; width <= 640; width += 3) {
+        window.setFixedWidth(width);
+        window.show();
+        layout->activate();
+        const QTextBlock block = view->document()->begin();
+        const QString shownText = block.text();
+        for (int index = 1; index < block.layout()->lineCount(); ++index) {
+            const qsizetype start = block.layout()->lineAt(index).textStart();
+            EXPECT_NE(shownText[start - 1], u'-') << width;
+            EXPECT_NE(shownText[start - 1], QChar(0x2060)) << width;
+            ++breaks;
+        }
+    }
+    EXPECT_GT(breaks, 0);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(label->focusProxy(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(label->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Start it with %1, then try again.").arg(command));
+}
 
 TEST(Rendered, NeverProducesALink) {
     for (const QString& text : {QStringLiteral("[a](https://x.org)"), QStringLiteral("<x@y.org>"),

@@ -14,6 +14,9 @@ namespace tarnwick {
 
 namespace {
 
+// A hyphen held to what follows it by a word joiner (U+2060).
+const QString joinedHyphen = QStringLiteral("-\u2060");
+
 // Lines end at a line feed that does not follow a carriage return: such a pair is one
 // character and keeps its line whole.
 QStringList lines(const QString& text) {
@@ -146,6 +149,9 @@ int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) 
             decodedReference(reference).value_or(QString::fromUtf8(reference)).toHtmlEscaped();
         break;
     }
+    case MD_TEXT_CODE:
+        output->html += output->sourceText(text, size).toHtmlEscaped().replace(u'-', joinedHyphen);
+        break;
     default:
         output->html += output->sourceText(text, size).toHtmlEscaped();
         break;
@@ -166,6 +172,10 @@ QString plain(const QString& text) {
 }
 
 } // namespace
+
+QString withoutHyphenJoiners(QString text) {
+    return text.replace(joinedHyphen, QStringLiteral("-"));
+}
 
 QString rendered(const QString& text) {
     if (text.isEmpty())
