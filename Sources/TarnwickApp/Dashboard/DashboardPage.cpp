@@ -5,6 +5,7 @@
 #include <QAuthenticator>
 #include <QDesktopServices>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWebEngineClientCertificateSelection>
@@ -26,8 +27,11 @@ void openOutside(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-// Runs a page dialog to its end, modal to its parent window when it has one.
+// Runs a page dialog to its end, modal to its parent window when it has one. The page's
+// message shows as it stands, never read as markup, as a browser shows it.
 void run(QDialog& dialog) {
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     dialog.exec();
 }
