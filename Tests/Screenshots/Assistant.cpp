@@ -104,6 +104,17 @@ QList<State> assistantStates() {
              co_await model.send();
              co_await stage.pause(400ms);
          }},
+        // Delete Conversation… asks first.
+        {QStringLiteral("assistant-delete"),
+         WindowRegistry::assistant,
+         {},
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             Model& model = *stage.context.model;
+             if (model.selected())
+                 model.setDeleting(*model.selected());
+             co_await stage.pause(300ms);
+         }},
         // The engine stops with an error: the banner, and the footer reads not connected.
         {QStringLiteral("assistant-failure"), WindowRegistry::assistant,
          [](const QString& workspace) {
