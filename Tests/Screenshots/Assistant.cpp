@@ -108,6 +108,17 @@ QList<State> assistantStates() {
              co_await model.send();
              co_await stage.pause(400ms);
          }},
+        // Delete Conversation… asks first.
+        {QStringLiteral("assistant-delete"),
+         WindowRegistry::assistant,
+         {},
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             Model& model = *stage.context.model;
+             if (model.selected())
+                 model.setDeleting(*model.selected());
+             co_await stage.pause(300ms);
+         }},
         // Tabbed from the first conversation to the next: the keyboard's focus ring shows.
         {QStringLiteral("assistant-keyboard-focus"),
          WindowRegistry::assistant,

@@ -92,6 +92,17 @@ QList<State> settingsStates() {
              co_await stage.pause(500ms);
          }},
         // Two characters are not a phrase: the rule shows under the field, which keeps them.
+        // A folder the engine does not know: the message names the command that creates it.
+        {QStringLiteral("settings-unknown-workspace"), WindowRegistry::settings,
+         [](const QString& workspace) {
+             usageData(workspace, true);
+             scenario(workspace,
+                      {{QStringLiteral("status"),
+                        QJsonObject{{QStringLiteral("stdout"),
+                                     QStringLiteral("{\"error\":\"unknown-workspace\"}")},
+                                    {QStringLiteral("exit"), 1}}}});
+         },
+         saved},
         {QStringLiteral("settings-phrase-refused"), WindowRegistry::settings,
          [](const QString& workspace) { usageData(workspace, true); },
          [](Stage& stage) -> QCoro::Task<> {

@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -232,6 +233,20 @@ TEST_F(AssistantWindowTest, DeletingAsksFirst) {
     EXPECT_EQ(view->sidebar()->rows().size(), 1);
 }
 
+// A title from the engine is text: no link to follow, no picture loaded, no words lost.
+TEST_F(AssistantWindowTest, TheDeleteDialogShowsTheTitleAsItStands) {
+    const QString title =
+        QStringLiteral("Compare <div> vs <span>: <a href=\"https://x.org\">go</a> "
+                       "<img src=\"https://x.org/i.png\"> &lt;b&gt;");
+    connect(QJsonArray{entry(QStringLiteral("c1"), title)});
+    model->setDeleting(QStringLiteral("c1"));
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    const auto* label = view->deleteDialog()->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("Delete “%1”?").arg(title));
+}
+
 TEST_F(AssistantWindowTest, ReturnInTheDeleteDialogNeverDeletes) {
     showWindow();
     connect(twoConversations());
@@ -374,6 +389,62 @@ TEST_F(AssistantWindowTest, NewTurnsScrollToTheEndAndTheWelcomeGoes) {
     settle();
     EXPECT_TRUE(transcript->welcome()->isVisible());
     EXPECT_TRUE(transcript->turnViews().isEmpty());
+}
+
+// Each turn ends with a line 1 point high in the border colour, as wide as the turn.
+TEST_F(AssistantWindowTest, EachTurnEndsWithItsSeparator) {
+    QJsonArray turns;
+    for (int i = 0; i < 2; ++i) {
+        QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+        turn.insert(QStringLiteral("answer"),
+                    QJsonObject{{QStringLiteral("answer"), QStringLiteral("An answer.")}});
+        turns.append(turn);
+    }
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns));
+    showWindow();
+    const QImage drawn = view->transcript()->viewport()->grab().toImage();
+    const auto lineAt = [&](const QRect& turn, int y) {
+        int pixels = 0;
+        for (int x = turn.left(); x <= turn.right(); ++x)
+            pixels += drawn.pixelColor(x, y).rgb() == Theme::border().rgb() ? 1 : 0;
+        return pixels;
+    };
+    ASSERT_EQ(view->transcript()->turnViews().size(), 2);
+    for (const TurnView* turn : view->transcript()->turnViews()) {
+        const QRect area = turn->geometry();
+        EXPECT_EQ(lineAt(area, area.bottom()), area.width());
+        EXPECT_EQ(lineAt(area, area.bottom() - 1), 0);
+    }
+}
+
+TEST_F(AssistantWindowTest, TheTranscriptShowsAScrollBarOnlyWithSomethingToScroll) {
+    const auto turns = [](int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i) {
+            QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+            turn.insert(QStringLiteral("answer"),
+                        QJsonObject{{QStringLiteral("answer"), QStringLiteral("An answer.")}});
+            list.append(turn);
+        }
+        return list;
+    };
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns(1)));
+    showWindow();
+    QScrollBar* bar = view->transcript()->verticalScrollBar();
+    ASSERT_EQ(view->transcript()->turnViews().size(), 1);
+    EXPECT_FALSE(bar->isVisible());
+
+    engine.answer(QStringLiteral("get"), transcript(turns(40)));
+    QCoro::waitFor(model->load(QStringLiteral("c1")));
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+
+    model->newConversation();
+    settle();
+    EXPECT_TRUE(view->transcript()->welcome()->isVisible());
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(AssistantWindowTest, ATurnKeepsItsOpenSourcesWhenItComesBackIntoView) {

@@ -7,6 +7,7 @@
 #include "TarnwickApp/Dashboard/WebViewHost.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 namespace {
@@ -402,6 +404,25 @@ TEST_F(WebControllerTest, PageDialogsAnswerThePage) {
         EXPECT_EQ(answer, c.answer) << c.script << " " << c.button;
         EXPECT_TRUE(buttons.contains(QStringLiteral("OK"))) << c.script;
         EXPECT_TRUE(windowModal) << c.script;
+    }
+}
+
+// A page's message shows as it stands, as a browser shows it: markup in it is text.
+TEST_F(WebControllerTest, PageDialogsShowTheirMessageAsText) {
+    showAndWait(pages->saved(), false, 0);
+    const QString message =
+        QStringLiteral("Compare <div> vs <span>: <a href=\"https://x.org\">go</a> &lt;b&gt;");
+    for (const char* call : {"alert", "confirm", "prompt"}) {
+        std::optional<Qt::TextFormat> format;
+        answerNextDialog([&](QDialog* dialog) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text() == message)
+                    format = label->textFormat();
+            }
+            clickButton(dialog, QStringLiteral("OK"));
+        });
+        evaluated(page(), QStringLiteral("%1('%2')").arg(QLatin1String(call), message));
+        EXPECT_EQ(format, Qt::PlainText) << call;
     }
 }
 

@@ -165,6 +165,8 @@ void AssistantView::showDeleteDialog() {
         deleteDialog_->setObjectName(QStringLiteral("deleteDialog"));
         deleteDialog_->setWindowModality(Qt::WindowModal);
         deleteDialog_->setIcon(QMessageBox::Warning);
+        // The title comes from the engine: shown as it stands, never read as markup.
+        deleteDialog_->setTextFormat(Qt::PlainText);
         deleteButton_ = deleteDialog_->addButton(QString(), QMessageBox::DestructiveRole);
         // Return must not delete: it presses Cancel, also after Tab has moved to Delete.
         deleteButton_->setAutoDefault(false);

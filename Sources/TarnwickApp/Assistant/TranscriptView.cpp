@@ -40,8 +40,9 @@ TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* pa
     : QAbstractScrollArea(parent), model_(model), welcome_(welcome) {
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
-    // Always shown, so that the column's width does not depend on its own height.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown only when there is something to scroll. The column it narrows is measured again;
+    // narrower, the content only grows taller, so the bar, once needed, stays.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
     viewport()->setAutoFillBackground(true);

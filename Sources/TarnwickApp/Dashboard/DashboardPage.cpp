@@ -6,6 +6,7 @@
 #include <QAuthenticator>
 #include <QDesktopServices>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWebEngineClientCertificateSelection>
@@ -44,8 +45,11 @@ bool isGesture(const QEvent* event) {
 
 // Runs a page dialog to its end, modal to its parent window when it has one. The page stays
 // as it is meanwhile. The dialog may be gone at the end, taken along by a window that closed.
+// The page's message shows as it stands, never read as markup, as a browser shows it.
 bool run(WebController& web, QDialog* dialog) {
     const QPointer<QDialog> alive(dialog);
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     web.pageDialogOpened();
     const int result = dialog->exec();

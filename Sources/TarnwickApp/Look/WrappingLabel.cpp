@@ -1,13 +1,17 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include "TarnwickApp/Look/Rendered.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QMimeData>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace tarnwick {
 namespace {
@@ -16,6 +20,9 @@ namespace {
 constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
+
+// Set on the view while it shows rich text, which only `rendered` makes.
+const char* const renderedProperty = "tarnwickRendered";
 
 // Marks the view for the accessibility factory, which is asked about every object.
 const char* const unspokenProperty = "tarnwickUnspoken";
@@ -27,6 +34,20 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+    // A copy of rendered text gives it as written, without the joiners that only hold a
+    // command's hyphens to their lines; other text is copied as it stands.
+    QMimeData* createMimeDataFromSelection() const override {
+        QMimeData* selected = QTextEdit::createMimeDataFromSelection();
+        if (!property(renderedProperty).toBool())
+            return selected;
+        const std::unique_ptr<QMimeData> owned(selected);
+        auto* copy = new QMimeData;
+        copy->setText(withoutHyphenJoiners(selected->text()));
+        if (selected->hasHtml())
+            copy->setHtml(withoutHyphenJoiners(selected->html()));
+        return copy;
+    }
 };
 
 // The label speaks for its text, as labels do, or keeps it from assistive technology when
@@ -174,6 +195,7 @@ void WrappingLabel::showIn(const Shown& shown) const {
     // The text last, so that it is laid out once, in its font.
     const bool rich = shown.format == Qt::RichText ||
                       (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
+    view_->setProperty(renderedProperty, rich);
     if (rich)
         view_->setHtml(shown.text);
     else
