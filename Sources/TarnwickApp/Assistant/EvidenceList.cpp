@@ -88,16 +88,14 @@ int heightIn(QWidget* widget, int width) {
     return height >= 0 ? height : widget->sizeHint().height();
 }
 
-// Lines that `chars` characters fill at `perLine` characters a line.
-int linesOf(qsizetype chars, int perLine) {
-    return int(chars / std::max(perLine, 1)) + 1;
-}
-
 } // namespace
 
 EvidenceList::EvidenceList(Lookup lookup, QList<QJsonObject> evidence, QWidget* parent)
     : QWidget(parent), lookup_(std::move(lookup)), evidence_(std::move(evidence)),
-      entries_(std::size_t(evidence_.size()), nullptr) {
+      entries_(std::size_t(evidence_.size()), nullptr),
+      lineHeights_{QFontMetrics(tarnwick::font(TextStyle::body, QFont::Bold)).lineSpacing(),
+                   QFontMetrics(tarnwick::font(TextStyle::monospacedCaption)).lineSpacing(),
+                   QFontMetrics(tarnwick::font(TextStyle::callout)).lineSpacing()} {
     setObjectName(QStringLiteral("sourcesBody"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A timer rather than a queued call: the next slice then runs apart from the painting of
@@ -124,7 +122,7 @@ void EvidenceList::measureAt(int width) const {
     heights_.resize(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i)
         heights_[i] =
-            entries_[i] ? heightIn(entries_[i], width) : estimate(evidence_[qsizetype(i)], width);
+            entries_[i] ? heightIn(entries_[i], width) : estimate(evidence_[qsizetype(i)]);
     restack();
 }
 
@@ -135,15 +133,13 @@ void EvidenceList::restack() const {
         tops_.push_back(tops_.back() + height);
 }
 
-int EvidenceList::estimate(const QJsonObject& item, int width) const {
-    const QFontMetrics heading(tarnwick::font(TextStyle::body, QFont::Bold));
-    const QFontMetrics caption(tarnwick::font(TextStyle::monospacedCaption));
-    const QFontMetrics fact(tarnwick::font(TextStyle::callout));
-    const int perLine = width / std::max(fact.averageCharWidth(), 1);
-    int height = 2 * entryPadding + heading.lineSpacing() + entrySpacing + caption.lineSpacing();
-    for (const QString& line : factLines(item))
-        height += entrySpacing + linesOf(line.size(), perLine) * fact.lineSpacing();
-    return height;
+// One line for each of the heading, the source and every fact: reckoned for a thousand items
+// at a time, so without describing the facts.
+int EvidenceList::estimate(const QJsonObject& item) const {
+    const QJsonValue facts = item.value(QStringLiteral("facts"));
+    const int lines = facts.isObject() ? int(facts.toObject().size()) : 0;
+    return 2 * entryPadding + lineHeights_.heading + entrySpacing + lineHeights_.source +
+           lines * (entrySpacing + lineHeights_.fact);
 }
 
 // Entries come into view as they are painted: what is exposed of one not built asks for a
@@ -167,39 +163,54 @@ void EvidenceList::resizeEvent(QResizeEvent*) {
 }
 
 // Builds the entries in and near the visible part, until the slice's time is up; the rest
-// wait for the next slice.
+// wait for the next slice. Entries well outside it are dropped: what they showed is built
+// again from the item when it comes back.
 void EvidenceList::buildVisible() {
     const QRect visible = visibleRegion().boundingRect();
     if (visible.isEmpty())
         return;
     measureAt(width());
+    dropFarFrom(visible);
     const int top = visible.top() - visible.height() / 2;
     const int bottom = visible.bottom() + visible.height() / 2;
     QElapsedTimer clock;
     clock.start();
-    bool changed = false;
+    bool built = false;
+    const int height = tops_.back();
     auto after = std::upper_bound(tops_.cbegin(), tops_.cend() - 1, top);
     std::size_t index = std::size_t(std::max<qsizetype>(after - tops_.cbegin() - 1, 0));
     for (; index < entries_.size() && tops_[index] <= bottom; ++index) {
         if (entries_[index])
             continue;
-        if (changed && clock.elapsed() >= sliceMilliseconds) {
+        if (built && clock.elapsed() >= sliceMilliseconds) {
             slice_.start();
             break;
         }
-        QWidget* built = entry(lookup_, evidence_[qsizetype(index)], this);
-        entries_[index] = built;
-        const int height = heightIn(built, width());
-        changed = true;
-        if (height != heights_[index]) {
-            heights_[index] = height;
+        entries_[index] = entry(lookup_, evidence_[qsizetype(index)], this);
+        built = true;
+        const int measured = heightIn(entries_[index], width());
+        if (measured != heights_[index]) {
+            heights_[index] = measured;
             restack();
         }
     }
-    if (!changed)
+    if (!built)
         return;
     place();
-    updateGeometry();
+    if (tops_.back() != height)
+        updateGeometry();
+}
+
+void EvidenceList::dropFarFrom(const QRect& visible) {
+    const int keepTop = visible.top() - 2 * visible.height();
+    const int keepBottom = visible.bottom() + 2 * visible.height();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i] && (tops_[i + 1] < keepTop || tops_[i] > keepBottom)) {
+            entries_[i]->hide();
+            entries_[i]->deleteLater();
+            entries_[i] = nullptr;
+        }
+    }
 }
 
 void EvidenceList::place() {

@@ -15,8 +15,8 @@ namespace tarnwick {
 // The entries of an open sources group, one per evidence item, one below the other.
 //
 // An answer may rest on thousands of items, so an entry is built only when it comes into
-// view, a few at a time between frames; until then an estimate of its height stands in for
-// it.
+// view, a few at a time between frames, and dropped again when it is far out of view; an
+// estimate of its height, then its measured height, stands in for it meanwhile.
 class EvidenceList : public QWidget {
     Q_OBJECT
 public:
@@ -36,8 +36,9 @@ protected:
 private:
     void measureAt(int width) const;
     void restack() const;
-    int estimate(const QJsonObject& item, int width) const;
+    int estimate(const QJsonObject& item) const;
     void buildVisible();
+    void dropFarFrom(const QRect& visible);
     void place();
 
     Lookup lookup_;
@@ -47,6 +48,12 @@ private:
     // The top of each entry, and after them the bottom of the last.
     mutable std::vector<int> tops_;
     mutable int measuredWidth_ = -1;
+    // The line spacing of the heading, the source line and a fact.
+    struct {
+        int heading;
+        int source;
+        int fact;
+    } lineHeights_;
     QTimer slice_;
 };
 
