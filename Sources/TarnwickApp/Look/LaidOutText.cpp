@@ -16,6 +16,8 @@ constexpr int windowSize = 2048;
 // A line that holds more than this many characters (a cluster of marks that cannot break)
 // is cut here.
 constexpr int longestWindow = 16 * 1024;
+// Style runs laid out at a time.
+constexpr int runsPerWindow = 256;
 constexpr std::size_t drawnWindows = 8;
 
 } // namespace
@@ -87,20 +89,28 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* l
     return layout;
 }
 
-// Where a window that begins at `start` ends: after the last space or line break in its second
-// half, so that cutting it there moves no line break before it; elsewhere only when there is
-// none, never inside a surrogate pair.
+// Where a window that begins at `start` ends: after `size` characters or as many style
+// runs, whichever comes first, for each run costs layout time of its own; and there after the
+// last space or line break in its second half, so that cutting it there moves no line break
+// before it; elsewhere only when there is none, never inside a surrogate pair.
 int LaidOutText::windowEnd(int start, int size) const {
     const QString& text = text_->text;
-    const int end = int(std::min<qsizetype>(start + size, text.size()));
+    const auto& formats = text_->formats;
+    int end = int(std::min<qsizetype>(start + size, text.size()));
+    const auto first = std::upper_bound(formats.cbegin(), formats.cend(), start,
+                                        [](int at, const QTextLayout::FormatRange& format) {
+                                            return at < format.start + format.length;
+                                        });
+    const qsizetype runs = qsizetype(runsPerWindow) * (size / windowSize);
+    if (formats.cend() - first > runs)
+        end = std::min(end, std::max(start + 1, (first + runs)->start));
     if (end == text.size())
         return end;
-    for (int index = end; index > start + size / 2; --index) {
-        const QChar c = text[index - 1];
-        if (c.isSpace())
+    for (int index = end; index > start + (end - start) / 2; --index) {
+        if (text[index - 1].isSpace())
             return index;
     }
-    return text[end - 1].isHighSurrogate() ? end - 1 : end;
+    return text[end - 1].isHighSurrogate() && end - 1 > start ? end - 1 : end;
 }
 
 // Lays out the next window and keeps its lines but the last, which the cut may have shortened;
