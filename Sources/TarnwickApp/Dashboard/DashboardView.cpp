@@ -86,9 +86,13 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent)
             [this] { model_.dashboardAction(QStringLiteral("serve"), Model::serveTimeout); });
     connect(&model_, &Model::dashboardModeChanged, this, [this] {
         redraw();
-        showMode();
+        if (isVisible())
+            showMode();
     });
-    connect(&model_, &Model::localeSeedChanged, this, &DashboardView::showMode);
+    connect(&model_, &Model::localeSeedChanged, this, [this] {
+        if (isVisible())
+            showMode();
+    });
     connect(&model_, &Model::dashboardBuiltAtChanged, this, &DashboardView::buildTimeChanged);
     for (const auto changed : {&Model::dashboardFailureChanged, &Model::dashboardWorkingChanged,
                                &Model::languageChanged})
@@ -100,7 +104,7 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent)
         connect(&web_, changed, this, &DashboardView::redraw);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
+                if (state == Qt::ApplicationActive && isVisible())
                     model_.refreshDashboard();
             });
     shownBuiltAt_ = model_.dashboardBuiltAt();
@@ -120,11 +124,13 @@ QWidget* DashboardView::webPanel() {
 }
 
 // Each time the window shows the view (not when the desktop restores it): the hooks, the
-// pages of the current mode, and fresh state from the engine.
+// pages of the current mode, and fresh state from the engine. The change rules run only while
+// the view is shown; what changed meanwhile is taken as it stands now.
 void DashboardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    shownBuiltAt_ = model_.dashboardBuiltAt();
     installHooks();
     showMode();
     redraw();
@@ -175,6 +181,8 @@ void DashboardView::showMode() {
 // A rebuild while the pages are shown: the new pages replace the old ones.
 void DashboardView::buildTimeChanged() {
     const std::optional<QString>& builtAt = model_.dashboardBuiltAt();
+    if (!isVisible())
+        return;
     if (shownBuiltAt_ && builtAt && *shownBuiltAt_ != *builtAt)
         web_.reload();
     shownBuiltAt_ = builtAt;
