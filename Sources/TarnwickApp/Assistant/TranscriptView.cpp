@@ -221,6 +221,9 @@ TurnView* TranscriptView::build(qsizetype index) {
             measured_[index] = false;
         queueArrange();
     });
+    // A part of the turn that finds its height later (the entries of its sources as they come
+    // into view, a long answer laid out in slices) has it measured again.
+    view->installEventFilter(this);
     built_.insert(index, view);
     return view;
 }
@@ -306,6 +309,12 @@ void TranscriptView::scrollContentsBy(int, int) {
 bool TranscriptView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport() && event->type() == QEvent::Resize) {
         arrange();
+    } else if (event->type() == QEvent::LayoutRequest && watched != welcome_) {
+        const qsizetype index = built_.key(qobject_cast<TurnView*>(watched), -1);
+        if (index >= 0 && measured_[std::size_t(index)]) {
+            measured_[std::size_t(index)] = false;
+            queueArrange();
+        }
     } else if (watched == welcome_ && event->type() == QEvent::LayoutRequest) {
         // The welcome panel changed its texts: measured again.
         measuredWidth_ = -1;
