@@ -5,6 +5,7 @@
 #include "TarnwickCore/Bridge/ChildEnvironment.h"
 #include "TarnwickCore/Bridge/ReplyClassification.h"
 #include "TarnwickCore/Bridge/RequestJson.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -58,8 +59,9 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
 }
 
 void Backend::validate(const QString& action) const {
-    if (!executable.startsWith(QLatin1Char('/')) || !workspace.startsWith(QLatin1Char('/')) ||
-        !actions.contains(action))
+    // An engine path that is not the exact name of the file chosen would run another program.
+    if (!executable.startsWith(QLatin1Char('/')) || !FileName::isExact(executable) ||
+        !workspace.startsWith(QLatin1Char('/')) || !actions.contains(action))
         throw BridgeError::configuration();
     const QByteArray path = QFile::encodeName(executable);
     // One look-up when the engine is there and executable, as it nearly always is.
