@@ -1,6 +1,7 @@
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Launch.h"
+#include "TarnwickApp/Shell/QuitDeadline.h"
 #include "TarnwickApp/Shell/QuitOnTerminate.h"
 #include "TarnwickApp/Shell/SingleInstance.h"
 #include "TarnwickApp/Shell/TarnwickApp.h"
@@ -47,5 +48,8 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::reopenRequested, &tarnwick.delegate(),
                      &ApplicationDelegate::reopen);
     tarnwick.start();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The quit step ran as the event loop ended.
+    QuitDeadline::arm(code);
+    return code;
 }
