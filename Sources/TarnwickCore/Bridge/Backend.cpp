@@ -55,7 +55,8 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
     const ChildEnvironment env = childEnvironment(action, workspace);
     const QStringList arguments = {executable, QStringLiteral("full"), QStringLiteral("assistant"),
                                    action};
-    return classifyReply(action, child.spawn(arguments, env, request, timeout));
+    return classifyReply(
+        action, child.spawn(arguments, env, request, timeout, program ? program->get() : -1));
 }
 
 void Backend::validate(const QString& action) const {
