@@ -17,10 +17,12 @@
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Shell/Launch.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +31,22 @@
 
 namespace tarnwick {
 namespace {
+
+// How many accessible elements at or under `widget` say `text`.
+int spoken(QWidget* widget, const QString& text) {
+    int count = 0;
+    std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* element) {
+        if (!element)
+            return;
+        if (element->text(QAccessible::Name).contains(text) ||
+            element->text(QAccessible::Value).contains(text))
+            ++count;
+        for (int index = 0; index < element->childCount(); ++index)
+            visit(element->child(index));
+    };
+    visit(QAccessible::queryAccessibleInterface(widget));
+    return count;
+}
 
 QJsonArray twoConversations() {
     return {entry(QStringLiteral("c1"), QStringLiteral("First")),
@@ -117,6 +135,7 @@ TEST_F(AssistantWindowTest, StatusFooterFollowsTheConnection) {
         const Sidebar* sidebar = view->sidebar();
         EXPECT_EQ(sidebar->statusText()->text(), c.line) << c.name;
         EXPECT_EQ(sidebar->status()->accessibleName(), c.line) << c.name;
+        EXPECT_EQ(spoken(sidebar->status(), c.line), 1) << "read once: " << c.name;
         EXPECT_EQ(sidebar->statusSymbol()->property("symbol").toString(), c.symbol) << c.name;
         EXPECT_EQ(sidebar->statusSymbol()->property("tint").value<QColor>(), toneColor(c.tone))
             << c.name;
@@ -158,8 +177,15 @@ TEST_F(AssistantWindowTest, RowsSelectAndLoadOnce) {
     EXPECT_EQ(model->selected(), QStringLiteral("c1"));
     EXPECT_EQ(engine.calls(QStringLiteral("get")).size(), 1);
     EXPECT_TRUE(row(QStringLiteral("c1"))->isSelected());
-    EXPECT_EQ(row(QStringLiteral("c1"))->accessibleDescription(), QStringLiteral("selected"));
     EXPECT_FALSE(row(QStringLiteral("c2"))->isSelected());
+    // Read as a state, in every language, not as a word in the description.
+    const auto state = [this](const char* id) {
+        return QAccessible::queryAccessibleInterface(row(QString::fromUtf8(id)))->state();
+    };
+    EXPECT_TRUE(state("c1").selected);
+    EXPECT_TRUE(state("c2").selectable);
+    EXPECT_FALSE(state("c2").selected);
+    EXPECT_TRUE(row(QStringLiteral("c1"))->accessibleDescription().isEmpty());
 
     QTest::mouseClick(row(QStringLiteral("c2")), Qt::LeftButton);
     settle();
@@ -168,6 +194,8 @@ TEST_F(AssistantWindowTest, RowsSelectAndLoadOnce) {
     EXPECT_EQ(engine.calls(QStringLiteral("get")).last().request.value(QStringLiteral("id")),
               QStringLiteral("c2"));
     EXPECT_TRUE(row(QStringLiteral("c2"))->isSelected());
+    EXPECT_TRUE(state("c2").selected);
+    EXPECT_FALSE(state("c1").selected);
     EXPECT_FALSE(row(QStringLiteral("c1"))->isSelected());
 
     QTest::mouseClick(row(QStringLiteral("c2")), Qt::LeftButton);
@@ -202,6 +230,26 @@ TEST_F(AssistantWindowTest, DeletingAsksFirst) {
               QStringLiteral("c2"));
     EXPECT_EQ(model->deleting(), std::nullopt);
     EXPECT_EQ(view->sidebar()->rows().size(), 1);
+}
+
+TEST_F(AssistantWindowTest, ReturnInTheDeleteDialogNeverDeletes) {
+    showWindow();
+    connect(twoConversations());
+    for (const bool tabbedToDelete : {false, true}) {
+        deleteThroughMenu(QStringLiteral("c2"));
+        QMessageBox* dialog = view->deleteDialog();
+        ASSERT_NE(dialog, nullptr);
+        settle();
+        if (tabbedToDelete) {
+            view->deleteButton()->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(view->deleteButton()->hasFocus());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(view->deleteDialog(), nullptr) << "Return cancels; tabbed: " << tabbedToDelete;
+        EXPECT_EQ(model->deleting(), std::nullopt);
+    }
+    EXPECT_TRUE(engine.calls(QStringLiteral("delete")).isEmpty());
 }
 
 TEST_F(AssistantWindowTest, ARequestForAnUnlistedConversationStillAsks) {

@@ -5,6 +5,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Model.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
 #include <QSignalSpy>
@@ -226,10 +227,19 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
     EXPECT_EQ(sources->header()->text(), QStringLiteral("Sources (3)"));
     EXPECT_FALSE(sources->isOpen());
     EXPECT_TRUE(view->findChildren<QWidget*>(QStringLiteral("evidence")).isEmpty());
+    // Read as a state, in every language.
+    const auto header = [sources] {
+        return QAccessible::queryAccessibleInterface(sources->header())->state();
+    };
+    EXPECT_TRUE(header().expandable);
+    EXPECT_TRUE(header().collapsed);
+    EXPECT_FALSE(header().expanded);
 
     QSignalSpy opened(view.get(), &TurnView::sourcesOpenChanged);
     QTest::mouseClick(sources->header(), Qt::LeftButton);
     EXPECT_TRUE(sources->isOpen());
+    EXPECT_TRUE(header().expanded);
+    EXPECT_FALSE(header().collapsed);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().first().toBool());
 

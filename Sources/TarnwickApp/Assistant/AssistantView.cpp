@@ -166,7 +166,9 @@ void AssistantView::showDeleteDialog() {
         deleteDialog_->setWindowModality(Qt::WindowModal);
         deleteDialog_->setIcon(QMessageBox::Warning);
         deleteButton_ = deleteDialog_->addButton(QString(), QMessageBox::DestructiveRole);
-        deleteDialog_->addButton(QMessageBox::Cancel);
+        // Return must not delete: it presses Cancel, also after Tab has moved to Delete.
+        deleteButton_->setAutoDefault(false);
+        deleteDialog_->setDefaultButton(deleteDialog_->addButton(QMessageBox::Cancel));
         connect(deleteDialog_, &QMessageBox::finished, this, &AssistantView::deleteDialogClosed);
         deleteDialog_->open();
     }

@@ -3,6 +3,7 @@
 #include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Assistant/KeyOrder.h"
 #include "TarnwickApp/Assistant/Labels.h"
+#include "TarnwickApp/Look/AccessibleState.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -109,8 +110,7 @@ void SourcesGroup::setOpen(bool open) {
 
 void SourcesGroup::reveal(bool open) {
     open_ = open;
-    header_->setAccessibleDescription(open ? QStringLiteral("expanded")
-                                           : QStringLiteral("collapsed"));
+    setAccessibleExpanded(header_, open);
     header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (open && !body_)
         buildEntries();
