@@ -1,6 +1,7 @@
 #include "TarnwickPlatform/CodeManifest.h"
 
-#include <QCryptographicHash>
+#include "TarnwickPlatform/FileDigests.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,16 +18,6 @@ const QString CodeManifest::resourcesName = QStringLiteral("CodeResources");
 const QString CodeManifest::signatureName = QStringLiteral("CodeSignature");
 
 namespace {
-
-std::optional<QString> sha256Of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 QString linkText(const QString& path) {
     std::error_code error;
@@ -85,7 +76,7 @@ std::optional<CodeManifest> CodeManifest::scan(const QString& bundle, const QStr
             else
                 manifest.unsealable.append(relative);
         } else if (entry.isFile()) {
-            const auto digest = sha256Of(entry.filePath());
+            const auto digest = FileDigests::ofPath(entry.filePath());
             if (digest)
                 manifest.files.insert(relative, *digest);
             else

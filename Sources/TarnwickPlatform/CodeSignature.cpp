@@ -1,6 +1,7 @@
 #include "TarnwickPlatform/CodeSignature.h"
 
 #include "TarnwickPlatform/CodeManifest.h"
+#include "TarnwickPlatform/FileDigests.h"
 #include "TarnwickPlatform/OpenSslHandles.h"
 
 #include <QDir>
@@ -116,6 +117,16 @@ std::int32_t compareContents(const CodeManifest& sealed, const CodeManifest& pre
     return Status::valid;
 }
 
+// The held file may have been swapped for another at its path since it was opened.
+bool isSealed(const CodeManifest& sealed, const HeldFile& held) {
+    // The manifest names its files from Contents/.
+    const QString contents = QStringLiteral("Contents/");
+    const QString name = held.relative.mid(contents.size());
+    const auto digest = FileDigests::ofDescriptor(held.fd);
+    return digest && held.relative.startsWith(contents) && sealed.files.contains(name) &&
+           sealed.files.value(name) == *digest;
+}
+
 } // namespace
 
 std::optional<StaticCode> staticCode(const QString& bundle) {
@@ -136,7 +147,8 @@ std::optional<Requirement> requirement(const QString& text) {
 }
 
 std::int32_t checkValidity(const StaticCode& code, const Requirement& requirement,
-                           std::uint32_t flags, const QByteArray& anchorsPem) {
+                           std::uint32_t flags, const QByteArray& anchorsPem,
+                           const std::optional<HeldFile>& held) {
     const auto manifestBytes = sealFile(code.bundle, CodeManifest::resourcesName);
     const auto signatureBytes = sealFile(code.bundle, CodeManifest::signatureName);
     if (!manifestBytes || !signatureBytes)
@@ -155,7 +167,9 @@ std::int32_t checkValidity(const StaticCode& code, const Requirement& requiremen
     const auto present = CodeManifest::scan(code.bundle, sealed->identifier);
     if (!present)
         return Status::resourceMissing;
-    return compareContents(*sealed, *present, flags);
+    if (const auto status = compareContents(*sealed, *present, flags); status != Status::valid)
+        return status;
+    return !held || isSealed(*sealed, *held) ? Status::valid : Status::resourceModified;
 }
 
 } // namespace tarnwick::CodeSignature

@@ -47,6 +47,14 @@ struct Requirement {
     bool operator==(const Requirement&) const = default;
 };
 
+// A file of the bundle that the caller holds open to use it after the check: it must be the
+// very file sealed at `relative` (a path inside the bundle, beginning with Contents/),
+// whatever lies at that path now.
+struct HeldFile {
+    QString relative;
+    int fd = -1;
+};
+
 // The root certificates (PEM) chosen when the program was built; empty trusts nothing.
 QByteArray trustedRoots();
 
@@ -54,9 +62,11 @@ QByteArray trustedRoots();
 std::optional<StaticCode> staticCode(const QString& bundle);
 // Understands exactly the form the trusted-engine look-up builds; nothing for any other text.
 std::optional<Requirement> requirement(const QString& text);
-// Status::valid, or the first reason the bundle fails.
+// Status::valid, or the first reason the bundle fails. Files unchanged since an earlier
+// check are not read again.
 std::int32_t checkValidity(const StaticCode& code, const Requirement& requirement,
-                           std::uint32_t flags, const QByteArray& anchorsPem = trustedRoots());
+                           std::uint32_t flags, const QByteArray& anchorsPem = trustedRoots(),
+                           const std::optional<HeldFile>& held = std::nullopt);
 } // namespace CodeSignature
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "TarnwickPlatform/XdgAutostart.h"
 
 #include "TarnwickPlatform/Bundle.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ bool hasControlCharacter(const QString& text) {
 }
 
 // One argument of the entry's command line: quoted, with the quoting escapes, then the
-// escapes of a string value, and a literal percent sign doubled so it is no field code.
+// escapes of a string value. It holds no percent sign (see `entry`).
 QString quotedArgument(const QString& argument) {
     QString quoted;
     for (const QChar c : argument) {
@@ -75,8 +76,6 @@ QString quotedArgument(const QString& argument) {
             quoted += QStringLiteral("\\\\") + c;
         else if (c == QLatin1Char('\\'))
             quoted += QStringLiteral("\\\\\\\\");
-        else if (c == QLatin1Char('%'))
-            quoted += QStringLiteral("%%");
         else
             quoted += c;
     }
@@ -128,8 +127,12 @@ QString XdgAutostart::standardFolder() {
            QStringLiteral("/autostart");
 }
 
+// A path that is not the program's exact name would start another program or none. A percent
+// sign, although the entry's format allows it doubled, makes the desktop's autostart reader
+// drop the whole entry.
 std::optional<QByteArray> XdgAutostart::entry(const QString& program) {
-    if (program.isEmpty() || hasControlCharacter(program))
+    if (program.isEmpty() || hasControlCharacter(program) || !FileName::isExact(program) ||
+        program.contains(QLatin1Char('%')))
         return std::nullopt;
     const QString text = group +
                          QStringLiteral("\nType=Application\nName=Project Tarnwick\n"
@@ -155,8 +158,9 @@ LoginItemService::Status XdgAutostart::status() const {
     const QHash<QString, QString> keys = entryKeys(*contents);
     if (turnedOff(keys))
         return Status::requiresApproval;
+    // An entry for a path that cannot be written safely starts nothing, whatever it says.
     const bool startsThisProgram =
-        keys.value(QStringLiteral("Exec")).contains(quotedArgument(*program_));
+        entry(*program_) && keys.value(QStringLiteral("Exec")).contains(quotedArgument(*program_));
     return startsThisProgram ? Status::enabled : Status::notRegistered;
 }
 

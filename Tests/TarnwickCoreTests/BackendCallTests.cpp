@@ -55,6 +55,9 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
     const QString plain = path(QStringLiteral("plain"));
     write(plain, "#!/bin/sh\necho '{}'\n");
     const QString missing = path(QStringLiteral("missing"));
+    // What a name that is not valid UTF-8 decodes to: a program planted there must not run.
+    const QString lookAlike =
+        script(QStringLiteral("caf") + QChar::ReplacementCharacter, "touch ran; echo '{}'");
     struct Case {
         const char* name;
         Backend backend;
@@ -70,6 +73,7 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
         {"unknown action", {engine, dir.path()}, "maintain", BridgeError::configuration()},
         {"no file", {missing, dir.path()}, "ask", BridgeError::missing(missing)},
         {"not executable", {plain, dir.path()}, "ask", BridgeError::configuration()},
+        {"inexact engine path", {lookAlike, dir.path()}, "ask", BridgeError::configuration()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 namespace SecretEngine = tarnwick::SecretEngine;
 using tarnwick::Backend;
 using tarnwick::Bundle;
+using tarnwick::TrustedEngine;
 
 namespace {
 
@@ -65,48 +66,76 @@ protected:
     }
 
     // The trusted-engine look-up of a build whose trusted roots are `anchors`.
-    std::optional<QString> trustedEngine(const QByteArray& anchors) const {
+    std::optional<TrustedEngine> trustedEngine(const QByteArray& anchors) const {
         const std::optional<Bundle> found = Bundle::folder(bundle);
         if (!found)
             return std::nullopt;
         return SecretEngine::resolve(
             bundle, found->infoString(SecretEngine::teamKey),
-            [&](const QString& path, const QString& requirement) {
-                return SecretEngine::ownSignatureValid(path, requirement, anchors);
+            [&](const QString& path, const QString& requirement, int engine) {
+                return SecretEngine::ownSignatureValid(path, requirement, engine, anchors);
             },
-            [](const QString& path) { return QFileInfo(path).isExecutable(); });
+            SecretEngine::openExecutable);
+    }
+
+    QJsonArray listedRequests(const TrustedEngine& engine) const {
+        const auto outcome =
+            await(Backend{engine.path, workspace, engine.file}, QStringLiteral("secret"),
+                  {{QStringLiteral("op"), QStringLiteral("list")}});
+        EXPECT_TRUE(outcome.reply) << outcome.error->code().toStdString();
+        return QJsonDocument::fromJson(outcome.reply.value_or(QByteArray()))
+            .object()
+            .value(QStringLiteral("requests"))
+            .toArray();
     }
 
     const QString bundle = path(QStringLiteral("ProjectTarnwick.app"));
+    const QString workspace = path(QStringLiteral("workspace"));
     const QString signing = path(QStringLiteral("signing"));
 };
 
 } // namespace
 
 TEST_F(DemoSeal, OnlyTheDemoRootTrustsTheBundledEngine) {
-    EXPECT_EQ(trustedEngine(demoRoot()), bundle + u'/' + SecretEngine::relativePath);
+    EXPECT_EQ(trustedEngine(demoRoot()).value_or(QString()).path,
+              bundle + u'/' + SecretEngine::relativePath);
     EXPECT_EQ(trustedEngine(tarnwick::CodeSignature::trustedRoots()), std::nullopt);
     EXPECT_EQ(trustedEngine(QByteArray()), std::nullopt);
 }
 
 TEST_F(DemoSeal, BundledEngineAnswersTheDemoRequestAndLeavesTheSealIntact) {
-    const QString workspace = path(QStringLiteral("workspace"));
     ASSERT_NO_FATAL_FAILURE(
         run(QStringLiteral(TARNWICK_SOURCE_DIR "/Tests/Support/engine/seed-demo"), {workspace}));
-    const std::optional<QString> engine = trustedEngine(demoRoot());
+    const std::optional<TrustedEngine> engine = trustedEngine(demoRoot());
     ASSERT_TRUE(engine);
 
-    const auto outcome = await(Backend{*engine, workspace}, QStringLiteral("secret"),
-                               {{QStringLiteral("op"), QStringLiteral("list")}});
-    ASSERT_TRUE(outcome.reply) << outcome.error->code().toStdString();
-    const QJsonArray requests = QJsonDocument::fromJson(*outcome.reply)
-                                    .object()
-                                    .value(QStringLiteral("requests"))
-                                    .toArray();
+    const QJsonArray requests = listedRequests(*engine);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().toObject().value(QStringLiteral("requestId")).toString(),
               QStringLiteral("sreq_demo_1"));
-    EXPECT_EQ(trustedEngine(demoRoot()), engine);
+    EXPECT_EQ(trustedEngine(demoRoot()).value_or(QString()).path, engine->path);
+}
+
+// A program that may write the bundle swaps the engine between the check and the start: the
+// file that was checked is started all the same, and the impostor never runs.
+TEST_F(DemoSeal, TheCheckedEngineIsStartedEvenWhenSwappedAfterTheCheck) {
+    ASSERT_NO_FATAL_FAILURE(
+        run(QStringLiteral(TARNWICK_SOURCE_DIR "/Tests/Support/engine/seed-demo"), {workspace}));
+    const std::optional<TrustedEngine> engine = trustedEngine(demoRoot());
+    ASSERT_TRUE(engine);
+
+    const QString ran = path(QStringLiteral("impostor-ran"));
+    const QString impostor = script(QStringLiteral("impostor"), "touch '" + QFile::encodeName(ran) +
+                                                                    "'; echo '{\"requests\":[]}'");
+    const QString aside = engine->path + QStringLiteral(".checked");
+    ASSERT_TRUE(QFile::rename(engine->path, aside));
+    ASSERT_TRUE(QFile::rename(impostor, engine->path));
+
+    const QJsonArray requests = listedRequests(*engine);
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_FALSE(QFile::exists(ran));
+    // And the next check finds the impostor out.
+    EXPECT_EQ(trustedEngine(demoRoot()), std::nullopt);
 }
 
 TEST_F(DemoSeal, KeysAreMadeOnceAndKeptPrivate) {

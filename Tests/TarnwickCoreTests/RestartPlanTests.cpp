@@ -1,5 +1,7 @@
 #include "TarnwickCore/Upkeep/RestartHelper.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace tarnwick;
@@ -68,6 +70,18 @@ TEST(RestartPlan, Refusals) {
         {"upper-case .APP", [](Plan& p) { p.bundle = QStringLiteral("/A/ProjectTarnwick.APP"); },
          QStringLiteral("not-a-bundle")},
         {"relative bundle", [](Plan& p) { p.bundle = QStringLiteral("ProjectTarnwick.app"); },
+         QStringLiteral("not-a-bundle")},
+        // Names that were not valid UTF-8 arrive with U+FFFD and lead to other files.
+        {"inexact engine", [](Plan& p) { p.engine = QFile::decodeName("/opt/caf\xe9/engine"); },
+         QStringLiteral("not-configured")},
+        {"inexact workspace", [](Plan& p) { p.workspace = QFile::decodeName("/home/\xff/ws"); },
+         QStringLiteral("not-configured")},
+        {"inexact log", [](Plan& p) { p.log = QFile::decodeName("/home/\xff/Logs/app.log"); },
+         QStringLiteral("not-configured")},
+        {"inexact opener",
+         [](Plan& p) { p.opener = QFile::decodeName("/opt/\xff.app/Contents/bin/tarnwick-open"); },
+         QStringLiteral("not-configured")},
+        {"inexact bundle", [](Plan& p) { p.bundle = QFile::decodeName("/opt/\xff/P.app"); },
          QStringLiteral("not-a-bundle")},
         {"background without bundle",
          [](Plan& p) {

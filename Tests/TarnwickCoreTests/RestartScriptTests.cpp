@@ -312,3 +312,20 @@ TEST(RestartScriptText, QuotesTheExtractorPath) {
     EXPECT_EQ(shell.readAllStandardOutput(), QByteArray("current\n"));
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("pwned"))));
 }
+
+TEST_F(RestartScript, KeepsTheLogPrivate) {
+    const Outcome first = run(Mode::quit);
+    EXPECT_EQ(first.log, (QStringList{QStringLiteral("started"), QStringLiteral("installed")}));
+    EXPECT_EQ(QFileInfo(log).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    // A link planted in the log's place leads nowhere: nothing is written or made through it.
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere.txt"));
+    QFile::remove(log);
+    ASSERT_TRUE(QFile::link(elsewhere, log));
+    const Outcome linked = run(Mode::quit);
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.log, QStringList());
+    EXPECT_FALSE(QFile::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(log).isSymLink());
+}

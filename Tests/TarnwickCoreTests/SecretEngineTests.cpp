@@ -1,8 +1,11 @@
 #include "TarnwickCore/Secrets/SecretEngine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 namespace SecretEngine = tarnwick::SecretEngine;
 
@@ -29,6 +32,19 @@ TEST(SecretEngine, Requirement) {
             << team.value_or(QStringLiteral("(none)")).toStdString();
 }
 
+TEST(SecretEngine, AnInexactBundlePathIsNeverExamined) {
+    int calls = 0;
+    const auto result = SecretEngine::resolve(
+        QFile::decodeName("/opt/caf\xe9/ProjectTarnwick.app"), QStringLiteral("TARNWICK01"),
+        [&](const QString&, const QString&, int) { return ++calls > 0; },
+        [&](const QString&) {
+            ++calls;
+            return tarnwick::UniqueFd();
+        });
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(SecretEngine, ResolveOrder) {
     const QString bundle = QStringLiteral("/opt/ProjectTarnwick.app");
     const QString engine = bundle + u'/' + SecretEngine::relativePath;
@@ -53,20 +69,29 @@ TEST(SecretEngine, ResolveOrder) {
         int executableCalls = 0;
         int signatureCalls = 0;
         QString checkedBundle, checkedRequirement, checkedPath;
+        int opened = -1, checkedFile = -1;
         const auto result = SecretEngine::resolve(
             bundle, c.team,
-            [&](const QString& b, const QString& r) {
+            [&](const QString& b, const QString& r, int file) {
                 ++signatureCalls;
                 checkedBundle = b;
                 checkedRequirement = r;
+                checkedFile = file;
                 return c.signatureValid;
             },
             [&](const QString& path) {
                 ++executableCalls;
                 checkedPath = path;
-                return c.executable;
+                tarnwick::UniqueFd file(c.executable ? ::open("/dev/null", O_RDONLY | O_CLOEXEC)
+                                                     : -1);
+                opened = file.get();
+                return file;
             });
-        EXPECT_EQ(result, c.expected) << c.what;
+        EXPECT_EQ(result ? std::optional(result->path) : std::nullopt, c.expected) << c.what;
+        // The file checked is the file held for the start.
+        if (result) {
+            EXPECT_EQ(result->file->get(), opened) << c.what;
+        }
         EXPECT_EQ(executableCalls, c.executableCalls) << c.what;
         EXPECT_EQ(signatureCalls, c.signatureCalls) << c.what;
         if (executableCalls) {
@@ -75,6 +100,7 @@ TEST(SecretEngine, ResolveOrder) {
         if (signatureCalls) {
             EXPECT_EQ(checkedBundle, bundle) << c.what;
             EXPECT_EQ(checkedRequirement, SecretEngine::requirement(c.team)) << c.what;
+            EXPECT_EQ(checkedFile, opened) << c.what;
         }
     }
 }
@@ -84,10 +110,11 @@ TEST(SecretEngine, OwnSignatureOfUnsignedOrMalformed) {
     QDir(dir.path()).mkpath(QStringLiteral("Contents/Resources/engine/bin"));
     const auto requirement = SecretEngine::requirement(QStringLiteral("TARNWICK01"));
     ASSERT_TRUE(requirement);
-    EXPECT_FALSE(SecretEngine::ownSignatureValid(dir.path(), *requirement));
-    EXPECT_FALSE(SecretEngine::ownSignatureValid(dir.path(), QStringLiteral("anchor anything")));
+    EXPECT_FALSE(SecretEngine::ownSignatureValid(dir.path(), *requirement, -1));
     EXPECT_FALSE(
-        SecretEngine::ownSignatureValid(dir.path() + QStringLiteral("/none"), *requirement));
+        SecretEngine::ownSignatureValid(dir.path(), QStringLiteral("anchor anything"), -1));
+    EXPECT_FALSE(
+        SecretEngine::ownSignatureValid(dir.path() + QStringLiteral("/none"), *requirement, -1));
 }
 
 TEST(SecretEngine, LiveOutsideABundleGivesNothing) {

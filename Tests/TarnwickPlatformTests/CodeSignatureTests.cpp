@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <utility>
 
@@ -199,6 +203,36 @@ TEST_F(CodeSignatureTest, ChangedBundlesAreInvalid) {
              writeFile(t.contents(QStringLiteral("Resources/engine/bin/project-tarnwick")), "evil");
          },
          Status::resourceModified},
+        // What an earlier check found is kept per file identity; none of these may pass for
+        // the file that was checked.
+        {"changed in place, same size, times put back",
+         [](CodeSignatureTest& t) {
+             const QByteArray engine = QFile::encodeName(
+                 t.contents(QStringLiteral("Resources/engine/bin/project-tarnwick")));
+             struct stat before {};
+             ::stat(engine.constData(), &before);
+             const int fd = ::open(engine.constData(), O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, "EVIL", 4, 0), 4);
+             ::close(fd);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, engine.constData(), times, 0);
+         },
+         Status::resourceModified},
+        {"replaced by a same-size file with the same times",
+         [](CodeSignatureTest& t) {
+             const QString engine =
+                 t.contents(QStringLiteral("Resources/engine/bin/project-tarnwick"));
+             const QString other = engine + QStringLiteral(".new");
+             writeFile(other, "EVILne");
+             struct stat before {};
+             ::stat(QFile::encodeName(engine).constData(), &before);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(engine).constData()),
+                       0);
+         },
+         Status::resourceModified},
         {"added file",
          [](CodeSignatureTest& t) { writeFile(t.contents(QStringLiteral("bin/extra")), "x"); },
          Status::resourceUnsealed},
@@ -246,8 +280,35 @@ TEST_F(CodeSignatureTest, ChangedBundlesAreInvalid) {
         const QTemporaryDir folder;
         makeBundle(folder.path());
         sign();
+        EXPECT_EQ(check(), Status::valid) << c.what;
         c.change(*this);
         EXPECT_EQ(check(), c.expected) << c.what;
+    }
+}
+
+// The caller holds the engine open to start it after the check: the check covers that very
+// file, not only what lies at its path.
+TEST_F(CodeSignatureTest, AHeldFileMustBeTheSealedOne) {
+    sign();
+    const QString relative = QStringLiteral("Contents/Resources/engine/bin/project-tarnwick");
+    const QString other = dir_.filePath(QStringLiteral("other"));
+    writeFile(other, "evil");
+    const auto code = CodeSignature::staticCode(bundle_);
+    ASSERT_TRUE(code);
+    const CodeSignature::Requirement requirement{identifier, marker, QStringLiteral("TARNWICK01")};
+    const QByteArray root = authority_->pem(QStringLiteral("root"));
+    const std::pair<QString, std::int32_t> cases[] = {
+        {bundle_ + u'/' + relative, Status::valid},
+        {other, Status::resourceModified},
+    };
+    for (const auto& [path, expected] : cases) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(CodeSignature::checkValidity(*code, requirement, allChecks, root,
+                                               CodeSignature::HeldFile{relative, fd}),
+                  expected)
+            << path.toStdString();
+        ::close(fd);
     }
 }
 

@@ -130,7 +130,6 @@ TEST_F(XdgAutostartTest, TheCommandLineQuotesAndEscapesThePath) {
         {QStringLiteral("/a/$b`c`\"d\""),
          QStringLiteral("Exec=\"/a/\\\\$b\\\\`c\\\\`\\\\\"d\\\\\"\" --background")},
         {QStringLiteral("/a\\b"), QStringLiteral("Exec=\"/a\\\\\\\\b\" --background")},
-        {QStringLiteral("/100%/%f"), QStringLiteral("Exec=\"/100%%/%%f\" --background")},
     };
     for (const auto& [path, exec] : cases)
         EXPECT_TRUE(
@@ -139,10 +138,16 @@ TEST_F(XdgAutostartTest, TheCommandLineQuotesAndEscapesThePath) {
 }
 
 // A path that a shell or the desktop would read differently, or a line break that would add
-// lines of its own to the entry, must never change what the entry runs.
+// lines of its own to the entry, must never change what the entry runs. A name that was not
+// valid UTF-8 reaches here with U+FFFD and names another file; the desktop's reader drops an
+// entry with a percent sign.
 TEST_F(XdgAutostartTest, AnUnsafeProgramPathIsRefusedAndWritesNothing) {
-    for (const QString& path : {QStringLiteral("/a/b\nExec=/bin/evil"), QStringLiteral("/a/b\r"),
-                                QStringLiteral("/a/\tb"), QString()}) {
+    for (const QString& path :
+         {QStringLiteral("/a/b\nExec=/bin/evil"), QStringLiteral("/a/b\r"),
+          QStringLiteral("/a/\tb"), QString(),
+          QFile::decodeName("/opt/caf\xe9/P.app/Contents/bin/ProjectTarnwick"),
+          QStringLiteral("/opt/100%/P.app/Contents/bin/ProjectTarnwick"),
+          QStringLiteral("/opt/%f/ProjectTarnwick")}) {
         EXPECT_FALSE(XdgAutostart::entry(path));
         try {
             autostart(path).registerItem();
@@ -236,4 +241,18 @@ TEST_F(XdgAutostartTest, OpenSettingsShowsTheAutostartFolder) {
     autostart().openSettings();
     EXPECT_EQ(opened, QStringList{folder});
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// An entry that an earlier version wrote for such a path starts nothing, so it does not count
+// as the login item: registering is tried again and refused, and the banner shows.
+TEST_F(XdgAutostartTest, AnEntryForAnUnsafePathIsNotRegistered) {
+    for (const QString& path :
+         {QFile::decodeName("/opt/caf\xe9/P.app/Contents/bin/ProjectTarnwick"),
+          QStringLiteral("/opt/100%/P.app/Contents/bin/ProjectTarnwick")}) {
+        QString quoted = path;
+        quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+        writeEntry("[Desktop Entry]\nType=Application\nName=Project Tarnwick\nExec=\"" +
+                   quoted.toUtf8() + "\" --background\n");
+        EXPECT_EQ(autostart(path).status(), Status::notRegistered) << path.toStdString();
+    }
 }

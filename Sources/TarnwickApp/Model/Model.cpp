@@ -68,12 +68,12 @@ QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
 QCoro::Task<std::optional<Backend>> Model::secretBackend() {
     // Checking the bundle's signature takes time, so it runs off the main thread.
     const QPointer<Model> self(this);
-    QFuture<std::optional<QString>> lookup = QtConcurrent::run(secretEngine_);
-    const std::optional<QString> path = co_await lookup;
+    QFuture<std::optional<TrustedEngine>> lookup = QtConcurrent::run(secretEngine_);
+    const std::optional<TrustedEngine> engine = co_await lookup;
     stopIfReleased(self);
-    if (!path)
+    if (!engine)
         co_return std::nullopt;
-    co_return Backend{*path, activeWorkspace_};
+    co_return Backend{engine->path, activeWorkspace_, engine->file};
 }
 
 Failure Model::failureOf(std::exception_ptr error) {

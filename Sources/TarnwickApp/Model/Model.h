@@ -41,7 +41,7 @@ namespace tarnwick {
 // Stands in for the engine: the reply object of one action. May be called from any thread.
 using Transport = std::function<QCoro::Task<QJsonObject>(QString action, TextMap request)>;
 // Finds the trusted engine inside the application; may be called from any thread.
-using SecretEngineLookup = std::function<std::optional<QString>()>;
+using SecretEngineLookup = std::function<std::optional<TrustedEngine>()>;
 using PreferredLanguages = std::function<QStringList()>;
 
 // Ends a coroutine of a model that was released while it waited, where it would resume, so that

@@ -2,6 +2,7 @@
 #include "TarnwickApp/Shell/ActivationToken.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Launch.h"
+#include "TarnwickApp/Shell/QuitDeadline.h"
 #include "TarnwickApp/Shell/QuitOnTerminate.h"
 #include "TarnwickApp/Shell/SingleInstance.h"
 #include "TarnwickApp/Shell/TarnwickApp.h"
@@ -52,5 +53,8 @@ int main(int argc, char** argv) {
                          tarnwick.delegate().reopen();
                      });
     tarnwick.start();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The quit step ran as the event loop ended.
+    QuitDeadline::arm(code);
+    return code;
 }

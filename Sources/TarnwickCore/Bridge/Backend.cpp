@@ -6,6 +6,7 @@
 #include "TarnwickCore/Bridge/ReplyClassification.h"
 #include "TarnwickCore/Bridge/RequestJson.h"
 #include "TarnwickCore/Secrets/Wipe.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -58,12 +59,14 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
     const ChildEnvironment env = childEnvironment(action, workspace);
     const QStringList arguments = {executable, QStringLiteral("full"), QStringLiteral("assistant"),
                                    action};
-    return classifyReply(action, child.spawn(arguments, env, request, timeout));
+    return classifyReply(
+        action, child.spawn(arguments, env, request, timeout, program ? program->get() : -1));
 }
 
 void Backend::validate(const QString& action) const {
-    if (!executable.startsWith(QLatin1Char('/')) || !workspace.startsWith(QLatin1Char('/')) ||
-        !actions.contains(action))
+    // An engine path that is not the exact name of the file chosen would run another program.
+    if (!executable.startsWith(QLatin1Char('/')) || !FileName::isExact(executable) ||
+        !workspace.startsWith(QLatin1Char('/')) || !actions.contains(action))
         throw BridgeError::configuration();
     const QByteArray path = QFile::encodeName(executable);
     // One look-up when the engine is there and executable, as it nearly always is.

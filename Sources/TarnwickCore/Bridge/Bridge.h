@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickCore/Bridge/UniqueFd.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -65,6 +68,9 @@ private:
 struct Backend {
     QString executable;
     QString workspace;
+    // The engine file held open since it was checked; when there is one, that file is started
+    // (named `executable` to itself), never whatever lies at the path by then.
+    std::shared_ptr<const UniqueFd> program = {};
 
     static const QString protocolName;
     static const QStringList actions;

@@ -119,9 +119,9 @@ Child::Result Child::spawn(const QStringList& arguments, const TextMap& env,
 }
 
 Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment& env,
-                           const QByteArray& stdin, double timeout) {
+                           const QByteArray& stdin, double timeout, int program) {
     ChildPipes pipes = makePipes();
-    Process process(*this, startProcess(arguments, env, pipes));
+    Process process(*this, startProcess(arguments, env, pipes, program));
     if (storePid(process.pid()))
         process.signalGroup(SIGTERM);
     Drain out(std::move(pipes.out.read), pipes.drainStop.get(), stdoutLimit, stdoutKeep);

@@ -30,11 +30,12 @@ public:
 
     // Runs `arguments` (the first is the program path; no search path is consulted) with
     // the environment `env`, writes `stdin` to it and returns what came back. Throws
-    // BridgeError failed, timeout or cancelled; the child is reaped on every path.
+    // BridgeError failed, timeout or cancelled; the child is reaped on every path. With
+    // `program`, the open file `program` is started in place of the file at the path.
     Result spawn(const QStringList& arguments, const TextMap& env, const QByteArray& stdin,
                  double timeout);
     Result spawn(const QStringList& arguments, const ChildEnvironment& env, const QByteArray& stdin,
-                 double timeout);
+                 double timeout, int program = -1);
 
     // The caller's cancellation, from any thread: ends the child's process group, or has
     // the spawn do so as soon as it has started the child.

@@ -39,15 +39,25 @@ UniqueFd makeSignal() {
     return UniqueFd(fd);
 }
 
-// The pipe ends on descriptors 0, 1 and 2; every other descriptor closed.
+// The descriptor under which the child holds the program file it was started from.
+constexpr int programDescriptor = 3;
+// The program file as the child sees it: the kernel starts what the descriptor holds.
+const char* const programPath = "/proc/self/fd/3";
+
+// The pipe ends on descriptors 0, 1 and 2, the program file (when given) on descriptor 3;
+// every other descriptor closed.
 class FileActions final {
 public:
-    explicit FileActions(const ChildPipes& pipes) {
+    FileActions(const ChildPipes& pipes, int program) {
         check(posix_spawn_file_actions_init(&actions_));
         check(posix_spawn_file_actions_adddup2(&actions_, pipes.in.read.get(), 0));
         check(posix_spawn_file_actions_adddup2(&actions_, pipes.out.write.get(), 1));
         check(posix_spawn_file_actions_adddup2(&actions_, pipes.err.write.get(), 2));
-        check(posix_spawn_file_actions_addclosefrom_np(&actions_, 3));
+        // The copy stays open across the start: a script's interpreter opens it by name.
+        if (program >= 0)
+            check(posix_spawn_file_actions_adddup2(&actions_, program, programDescriptor));
+        check(posix_spawn_file_actions_addclosefrom_np(
+            &actions_, program >= 0 ? programDescriptor + 1 : programDescriptor));
     }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
@@ -120,13 +130,15 @@ ChildPipes makePipes() {
     return {makePipe(), makeOutputPipe(), makePipe(), makeSignal()};
 }
 
-pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes) {
-    const FileActions actions(pipes);
+pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes,
+                   int program) {
+    const FileActions actions(pipes, program);
     const Attributes attributes;
     const CStrings argv = argumentVector(arguments);
     pid_t pid = 0;
+    const char* const path = program >= 0 ? programPath : argv.get()[0];
     const int error =
-        posix_spawn(&pid, argv.get()[0], actions.get(), attributes.get(), argv.get(), env.get());
+        posix_spawn(&pid, path, actions.get(), attributes.get(), argv.get(), env.get());
     pipes.in.read.reset();
     pipes.out.write.reset();
     pipes.err.write.reset();

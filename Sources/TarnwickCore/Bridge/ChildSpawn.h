@@ -30,6 +30,10 @@ ChildPipes makePipes();
 // signal handling, an empty signal mask, the pipes on descriptors 0, 1 and 2 and no other
 // descriptor. The child's ends are closed here whatever the outcome; a failed spawn throws
 // BridgeError::failed with the system's message.
-pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes);
+// With `program` (an open file), that very file is started instead, whatever lies at the
+// path now, and the child also holds it as descriptor 3: the interpreter of a `#!` script
+// reads the script through it.
+pid_t startProcess(const QStringList& arguments, const ChildEnvironment& env, ChildPipes& pipes,
+                   int program = -1);
 
 } // namespace tarnwick

@@ -2,9 +2,13 @@
 
 #include "TarnwickPlatform/Bundle.h"
 #include "TarnwickPlatform/CodeSignature.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -22,11 +26,6 @@ bool isTeamIdentifier(const QString& team) {
            });
 }
 
-bool isExecutableFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
 } // namespace
 
 std::optional<QString> requirement(const std::optional<QString>& team) {
@@ -38,21 +37,23 @@ std::optional<QString> requirement(const std::optional<QString>& team) {
            *team + u'"';
 }
 
-std::optional<QString> resolve(const QString& bundle, const std::optional<QString>& team,
-                               const SignatureCheck& signatureValid,
-                               const ExecutableCheck& isExecutable) {
+std::optional<TrustedEngine> resolve(const QString& bundle, const std::optional<QString>& team,
+                                     const SignatureCheck& signatureValid,
+                                     const ExecutableOpen& openExecutable) {
     const auto required = requirement(team);
-    if (!required)
+    // A bundle path that is not the exact name of the running bundle leads to another one.
+    if (!required || !FileName::isExact(bundle))
         return std::nullopt;
     const QString engine = QDir(bundle).filePath(relativePath);
-    if (!isExecutable(engine))
+    auto file = std::make_shared<UniqueFd>(openExecutable(engine));
+    if (file->get() < 0)
         return std::nullopt;
-    if (!signatureValid(bundle, *required))
+    if (!signatureValid(bundle, *required, file->get()))
         return std::nullopt;
-    return engine;
+    return TrustedEngine{engine, std::move(file)};
 }
 
-bool ownSignatureValid(const QString& bundle, const QString& requirement,
+bool ownSignatureValid(const QString& bundle, const QString& requirement, int engine,
                        const QByteArray& anchorsPem) {
     const auto code = CodeSignature::staticCode(bundle);
     if (!code)
@@ -62,16 +63,26 @@ bool ownSignatureValid(const QString& bundle, const QString& requirement,
         return false;
     const std::uint32_t flags = CodeSignature::checkAllArchitectures |
                                 CodeSignature::checkNestedCode | CodeSignature::strictValidate;
-    return CodeSignature::checkValidity(*code, *required, flags, anchorsPem) ==
+    return CodeSignature::checkValidity(*code, *required, flags, anchorsPem,
+                                        CodeSignature::HeldFile{relativePath, engine}) ==
            CodeSignature::Status::valid;
 }
 
-std::optional<QString> live() {
+UniqueFd openExecutable(const QString& path) {
+    UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        return {};
+    return file;
+}
+
+std::optional<TrustedEngine> live() {
     const Bundle bundle = Bundle::main();
-    const auto signatureValid = [](const QString& path, const QString& requirement) {
-        return ownSignatureValid(path, requirement);
+    const auto signatureValid = [](const QString& path, const QString& requirement, int engine) {
+        return ownSignatureValid(path, requirement, engine);
     };
-    return resolve(bundle.path(), bundle.infoString(teamKey), signatureValid, isExecutableFile);
+    return resolve(bundle.path(), bundle.infoString(teamKey), signatureValid, openExecutable);
 }
 
 } // namespace tarnwick::SecretEngine

@@ -2,6 +2,7 @@
 
 #include "TarnwickCore/Upkeep/AppUpdate.h"
 #include "TarnwickPlatform/Bundle.h"
+#include "TarnwickPlatform/FileName.h"
 
 namespace tarnwick::RestartHelper {
 
@@ -10,8 +11,10 @@ namespace {
 const QString rawValues[] = {QStringLiteral("restart"), QStringLiteral("background"),
                              QStringLiteral("quit")};
 
+// A path that does not name exactly the file found would have the script run, write or
+// reopen another one.
 bool isAbsolute(const QString& path) {
-    return path.startsWith(QLatin1Char('/'));
+    return path.startsWith(QLatin1Char('/')) && FileName::isExact(path);
 }
 
 QString besideExecutable(const QString& name) {
@@ -38,6 +41,7 @@ QString rawValue(Mode mode) {
 std::optional<QString> Plan::refusal() const {
     if (pid <= 0)
         return QStringLiteral("no-process");
+    // The extractor lies beside the opener, so the opener's check covers it.
     if (!isAbsolute(engine) || !isAbsolute(workspace) || !isAbsolute(log) || !isAbsolute(opener))
         return QStringLiteral("not-configured");
     if (!AppVersion::parse(version))

@@ -17,9 +17,13 @@ QString shellQuoted(const QString& text) {
 const char* const body = R"SH(
 pid=$1 engine=$2 home=$3 bundle=$4 mode=$5 log=$6 opener=$7 version=$8
 
+# The log is the person's alone, as the application writes it: created with mode 0600, never
+# written through a symbolic link, and each line one appending write.
 note() {
     printf '{"at":"%s","code":"%s","event":"%s","reason":"%s","trigger":"%s","version":"%s"}\n' \
-        "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$2" "$1" "${3:-}" "$mode" "$version" 2>/dev/null >>"$log"
+        "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$2" "$1" "${3:-}" "$mode" "$version" 2>/dev/null |
+        (umask 077 && exec dd of="$log" oflag=append,nofollow conv=notrunc bs=4096 \
+            iflag=fullblock status=none) 2>/dev/null
 }
 
 reopen() {

@@ -1,0 +1,226 @@
+// The application idle, as a person runs it: the signed bundle with its engine inside (as
+// scripts/run --demo builds it), started on a private virtual X display with the dashboard
+// shown, then with every window closed; beside it a plain Qt event loop. Over the idle time it
+// reports the processor time of the application with its helper processes, and apart from it
+// that of the engine processes the secret watch starts every 5 s (the engine's own cost).
+// Run by hand, on a private session bus, after scripts/run --demo has built the bundle:
+//     scripts/in-test-session build/bin/idle-bench [ROUNDS] [IDLE-SECONDS] [PROGRAM]
+#include "Support/VirtualServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// A process's parent and its own and its reaped children's processor time, from /proc.
+struct ProcessTimes {
+    int parent = 0;
+    double own = 0;
+    double reaped = 0;
+    QByteArray name;
+};
+
+std::optional<ProcessTimes> timesOf(int pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (open < 0 || fields.size() < 15)
+        return std::nullopt;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    return ProcessTimes{fields.at(1).toInt(),
+                        (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick,
+                        (fields.at(13).toDouble() + fields.at(14).toDouble()) / tick,
+                        text.mid(open + 1, close - open - 1)};
+}
+
+struct Split {
+    // The application and its helper processes (the web view's), live.
+    double application = 0;
+    // Engine processes: reaped by the application, or still running.
+    double engine = 0;
+};
+
+// The application's tree: its own processes by name, every other descendant an engine.
+Split split(int root) {
+    QHash<int, ProcessTimes> all;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (const auto times = number ? timesOf(pid) : std::nullopt)
+            all.insert(pid, *times);
+    }
+    Split result;
+    QList<int> members{root};
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const ProcessTimes& one = all.value(members.at(i));
+        const bool own = members.at(i) == root || one.name.startsWith("QtWebEngineProc");
+        (own ? result.application : result.engine) += one.own;
+        // What the application reaped is its engines; the web view's helpers reap their own.
+        if (members.at(i) == root)
+            result.engine += one.reaped;
+        else if (own)
+            result.application += one.reaped;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (it.value().parent == members.at(i))
+                members.append(it.key());
+        }
+    }
+    return result;
+}
+
+// Asks every top-level window of the process to close, as a window manager's close button
+// does.
+int closeWindows(const QString& display, int pid) {
+    Display* x = XOpenDisplay(display.toLatin1().constData());
+    if (!x)
+        return 0;
+    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+    const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    int closed = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && items == 1 && int(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(deleteWindow);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(x, children[i], False, NoEventMask, &event);
+            ++closed;
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return closed;
+}
+
+// A demo workspace with nothing pending, so that no secret window opens while it idles.
+QProcessEnvironment applicationEnvironment(const QTemporaryDir& scratch, const QString& display) {
+    for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "cache"})
+        QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString workspace = scratch.filePath(QStringLiteral("workspace"));
+    QProcess::execute(QStringLiteral(ENGINE_DIR "/seed-demo"), {workspace});
+    QFile pending(workspace + QStringLiteral("/double/secret.json"));
+    if (pending.open(QIODevice::WriteOnly))
+        pending.write(R"({"requests": []})");
+    QFile defaults(scratch.filePath(QStringLiteral("config/project-tarnwick/defaults.json")));
+    if (defaults.open(QIODevice::WriteOnly))
+        defaults.write(QJsonDocument(QJsonObject{
+                                         {QStringLiteral("executable"),
+                                          QStringLiteral(ENGINE_DIR "/project-tarnwick")},
+                                         {QStringLiteral("workspace"), workspace},
+                                     })
+                           .toJson());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), scratch.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (::geteuid() == 0 && !env.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")))
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
+    return env;
+}
+
+void stop(QProcess& process) {
+    const auto group = static_cast<pid_t>(process.processId());
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished();
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+}
+
+double percent(double seconds, int idle) {
+    return seconds * 100 / idle;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int idle = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+    const QString program = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(PROGRAM);
+    if (!QFile::exists(program)) {
+        std::fprintf(stderr, "idle-bench: %s is missing; scripts/run --demo builds it\n",
+                     qPrintable(program));
+        return 1;
+    }
+    QProcess server;
+    const QString display = tarnwick::startVirtualServer(
+        server, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24")});
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "idle-bench: needs Xvfb\n");
+        return 1;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir scratch;
+        QProcess application, loop;
+        application.setProcessEnvironment(applicationEnvironment(scratch, display));
+        application.setStandardOutputFile(QProcess::nullDevice());
+        application.setStandardErrorFile(QProcess::nullDevice());
+        application.start(program, {});
+        loop.start(QStringLiteral(IDLE_FLOOR), {});
+        loop.waitForReadyRead();
+        // The dashboard is shown, its page loaded and the secret watch under way; then every
+        // window goes.
+        QThread::sleep(15);
+        const int pid = int(application.processId());
+        const int closed = closeWindows(display, pid);
+        QThread::sleep(5);
+        const Split before = split(pid);
+        const double loopBefore = timesOf(int(loop.processId())).value_or(ProcessTimes{}).own;
+        QThread::sleep(idle);
+        const Split after = split(pid);
+        const double loopUsed =
+            timesOf(int(loop.processId())).value_or(ProcessTimes{}).own - loopBefore;
+        const double used = after.application - before.application;
+        const double engine = after.engine - before.engine;
+        std::printf("round %d (%d windows closed), %d s idle: application with helpers %.0f ms "
+                    "(%.4f %% of a core; goal under 0.05 %%), engine processes %.0f ms "
+                    "(%.4f %%), plain event loop %.0f ms (%.4f %%)\n",
+                    round + 1, closed, idle, used * 1000, percent(used, idle), engine * 1000,
+                    percent(engine, idle), loopUsed * 1000, percent(loopUsed, idle));
+        std::fflush(stdout);
+        stop(application);
+        stop(loop);
+    }
+    server.terminate();
+    server.waitForFinished();
+    return 0;
+}
