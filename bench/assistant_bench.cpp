@@ -1,18 +1,26 @@
 // Main-thread cost of showing the largest conversation the bridge can carry in the assistant
-// window: the longest stall while it opens, and the longest frame while it is scrolled, a
-// wheel step at a time and by jumps of the scroll bar. Run by hand: build/bin/assistant-bench.
+// window: the longest stall while it opens, while its last turn's 1,000 sources open, while a
+// 256 KiB answer shows, and the longest frame while it is scrolled, a wheel step at a time and
+// by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown and resized.
+// Run by hand: build/bin/assistant-bench.
 #include "LargestReply.h"
 #include "StallMeter.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Assistant/EvidenceList.h"
+#include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Assistant/TranscriptView.h"
+#include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Look/WindowStyle.h"
+#include "TarnwickApp/Look/WrappingLabel.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -32,12 +40,44 @@ void runUntil(const std::function<bool()>& condition, int settle) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Answers of the shapes an engine may send: words, one line without a space, emphasis after
+// emphasis, many short lines.
+const QList<std::pair<QString, QString>> shapes{
+    {QStringLiteral("words"), QStringLiteral("An answer line. ")},
+    {QStringLiteral("unbroken"), QStringLiteral("x")},
+    {QStringLiteral("emphasis"), QStringLiteral("*a")},
+    {QStringLiteral("lines"), QStringLiteral("- a\n")},
+};
+const QList<int> shapeMiB{1, 8};
+constexpr qsizetype slack = 64 * 1024;
+
+QString shapeId(const QString& shape, int mib) {
+    return QStringLiteral("%1-%2").arg(shape).arg(mib);
+}
+
+QHash<QString, QByteArray> conversations(const QByteArray& largest) {
+    QHash<QString, QByteArray> replies{
+        {QStringLiteral("c1"), largest},
+        {QStringLiteral("long"),
+         bench::getReply(QJsonArray{bench::answeredTurn(QStringLiteral("How are the projects?"),
+                                                        bench::longAnswer(256 * 1024), 3)})}};
+    for (const auto& [shape, unit] : shapes) {
+        for (const int mib : shapeMiB) {
+            const qsizetype length = qsizetype(mib) * 1024 * 1024 - slack;
+            const QString answer = unit.repeated(length / unit.size() + 1).left(length);
+            replies.insert(shapeId(shape, mib), bench::getReply(QJsonArray{bench::answeredTurn(
+                                                    QStringLiteral("Shape?"), answer, 0)}));
+        }
+    }
+    return replies;
+}
+
 // The window on the largest conversation, connected and shown.
 struct Stage {
     Stage()
         : reply(bench::largestGetReply()),
-          model(std::make_shared<MemoryDefaults>(), bench::largestConversationEngine(reply),
-                [] { return QStringList(); }),
+          model(std::make_shared<MemoryDefaults>(),
+                bench::conversationsEngine(conversations(reply)), [] { return QStringList(); }),
           view(model, [](const QString&) {}) {
         view.resize(1080, 760);
         view.show();
@@ -50,9 +90,10 @@ struct Stage {
     AssistantView view;
 };
 
+// Lives until the process ends: its widgets may not outlive the application object.
 Stage& stage() {
-    static Stage instance;
-    return instance;
+    static auto* instance = new Stage;
+    return *instance;
 }
 
 // Moves the scroll bar through `values`, one every 16 ms as a wheel or a dragged scroll bar
@@ -90,6 +131,40 @@ void openLargestConversation(benchmark::State& state) {
     state.counters["worst_main_thread_stall_ms"] = double(worst);
 }
 BENCHMARK(openLargestConversation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+TurnView* lastTurn() {
+    const auto& views = stage().view.transcript()->turnViews();
+    return views.isEmpty() ? nullptr : views.last();
+}
+
+void openThousandSources(benchmark::State& state) {
+    Stage& s = stage();
+    qint64 worst = 0;
+    double worstCpu = 0;
+    qsizetype built = 0;
+    for (auto _ : state) {
+        s.view.transcript()->scrollToEnd();
+        runUntil([] { return lastTurn() && lastTurn()->sources(); }, 300);
+        SourcesGroup* sources = lastTurn()->sources();
+        sources->setOpen(false);
+        runUntil([] { return true; }, 100);
+        const bench::StallMeter meter;
+        sources->header()->click();
+        const auto builtNow = [sources] {
+            const auto& entries = sources->entries()->entries();
+            return std::count_if(entries.cbegin(), entries.cend(), [](auto* e) { return e; });
+        };
+        runUntil([&] { return builtNow() > 0; }, 500);
+        worst = std::max(worst, meter.longestMs());
+        worstCpu = std::max(worstCpu, meter.longestCpuMs());
+        built = builtNow();
+    }
+    state.counters["items"] = double(lastTurn()->turn().evidence.size());
+    state.counters["entries_built"] = double(built);
+    state.counters["worst_main_thread_stall_ms"] = double(worst);
+    state.counters["worst_main_thread_cpu_ms"] = worstCpu;
+}
+BENCHMARK(openThousandSources)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void scrollByWheelSteps(benchmark::State& state) {
     QScrollBar* bar = stage().view.transcript()->verticalScrollBar();
@@ -134,6 +209,81 @@ void scrollByJumps(benchmark::State& state) {
     state.counters["views_alive"] = double(stage().view.transcript()->turnViews().size());
 }
 BENCHMARK(scrollByJumps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+WrappingLabel* answerLabel() {
+    TurnView* turn = lastTurn();
+    return turn ? dynamic_cast<WrappingLabel*>(turn->findChild<QLabel*>(QStringLiteral("answer")))
+                : nullptr;
+}
+
+bool answerShown() {
+    WrappingLabel* label = answerLabel();
+    return label && label->complete();
+}
+
+// Opens the conversation `id` and waits until its answer is laid out; gives the longest
+// stall and the time until then.
+std::pair<qint64, qint64> showConversation(const QString& id) {
+    Stage& s = stage();
+    s.model.newConversation();
+    runUntil([&] { return s.model.turns().isEmpty(); }, 100);
+    const bench::StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    s.model.setSelected(id);
+    runUntil([&] { return !s.model.turns().isEmpty() && answerShown(); }, 0);
+    const qint64 shown = clock.elapsed();
+    runUntil([] { return true; }, 200);
+    return {meter.longestMs(), shown};
+}
+
+void showLongAnswer(benchmark::State& state) {
+    qint64 worst = 0;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        const auto [stall, shown] = showConversation(QStringLiteral("long"));
+        worst = std::max(worst, stall);
+        longest = std::max(longest, shown);
+    }
+    state.counters["answer_bytes"] = 256 * 1024;
+    state.counters["worst_main_thread_stall_ms"] = double(worst);
+    state.counters["until_laid_out_ms"] = double(longest);
+}
+BENCHMARK(showLongAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An answer of one shape, shown and then laid out again at another width.
+void answerOfShape(benchmark::State& state) {
+    const auto& [shape, unit] = shapes.at(state.range(0));
+    const int mib = shapeMiB.at(state.range(1));
+    state.SetLabel(shapeId(shape, mib).toStdString());
+    Stage& s = stage();
+    qint64 openStall = 0, openMs = 0, resizeStall = 0, resizeMs = 0;
+    for (auto _ : state) {
+        const auto [stall, shown] = showConversation(shapeId(shape, mib));
+        openStall = std::max(openStall, stall);
+        openMs = std::max(openMs, shown);
+        const bench::StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        s.view.resize(s.view.width() - 120, s.view.height());
+        runUntil([] { return true; }, 50);
+        runUntil(answerShown, 0);
+        resizeMs = std::max(resizeMs, clock.elapsed());
+        runUntil([] { return true; }, 200);
+        resizeStall = std::max(resizeStall, meter.longestMs());
+        s.view.resize(s.view.width() + 120, s.view.height());
+        runUntil(answerShown, 200);
+    }
+    state.counters["answer_mib"] = mib;
+    state.counters["open_worst_stall_ms"] = double(openStall);
+    state.counters["open_until_laid_out_ms"] = double(openMs);
+    state.counters["resize_worst_stall_ms"] = double(resizeStall);
+    state.counters["resize_until_laid_out_ms"] = double(resizeMs);
+}
+BENCHMARK(answerOfShape)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

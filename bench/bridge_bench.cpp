@@ -3,6 +3,7 @@
 // against QProcess, and draining an 8 MiB reply against the least any reader must do.
 #include "TarnwickCore/Bridge/Bridge.h"
 #include "TarnwickCore/Bridge/Child.h"
+#include "TarnwickCore/Bridge/ChildEnvironment.h"
 #include "drain_floor.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -106,6 +108,13 @@ int main(int argc, char** argv) {
     reply.close();
     const QByteArray replyPath = QFile::encodeName(replyFile);
 
+    // Every side starts its children with the same environment: this process's, which holds
+    // the workspace the bridge hands over, so the bridge's copy of it changes nothing.
+    const QByteArray home = QFile::encodeName(workspace.path());
+    ::setenv("TARNWICK_HOME", home.constData(), 1);
+    const tarnwick::ChildEnvironment inherited =
+        tarnwick::ChildEnvironment::inheritedWith("TARNWICK_HOME", home);
+
     const tarnwick::Backend backend{QStringLiteral(TINY_ENGINE), workspace.path()};
     const tarnwick::TextMap request{{QStringLiteral("q"), QString()}};
     const QStringList engine = {QStringLiteral(TINY_ENGINE), QStringLiteral("full"),
@@ -114,7 +123,7 @@ int main(int argc, char** argv) {
 
     std::vector<Measure> calls = {
         {"bridge", [&] { QCoro::waitFor(backend.call(QStringLiteral("status"), request, 20)); }},
-        {"child", [&] { tarnwick::Child().spawn(engine, tarnwick::TextMap{}, R"({"q":""})", 20); }},
+        {"child", [&] { tarnwick::Child().spawn(engine, inherited, R"({"q":""})", 20); }},
         {"bare spawn",
          [] {
              spawnAndWait({TINY_ENGINE, "full", "assistant", "status"});
@@ -128,7 +137,7 @@ int main(int argc, char** argv) {
              process.waitForFinished();
              process.readAllStandardOutput();
          }},
-        {"drain 8 MiB", [&] { tarnwick::Child().spawn(cat, tarnwick::TextMap{}, {}, 20); }},
+        {"drain 8 MiB", [&] { tarnwick::Child().spawn(cat, inherited, {}, 20); }},
         {"drain floor", [&] { drain_floor("/bin/cat", replyPath.constData(), 1 << 20); }},
     };
     runInterleaved(calls, rounds, 10);

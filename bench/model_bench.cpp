@@ -14,7 +14,8 @@ using namespace tarnwick;
 
 void loadLargestReply(benchmark::State& state) {
     const QByteArray bytes = bench::largestGetReply();
-    Model model(std::make_shared<MemoryDefaults>(), bench::largestConversationEngine(bytes),
+    Model model(std::make_shared<MemoryDefaults>(),
+                bench::conversationsEngine({{QStringLiteral("c1"), bytes}}),
                 [] { return QStringList(); });
     QCoro::waitFor(model.refresh());
     model.setSelected(QStringLiteral("c1"));

@@ -1,5 +1,5 @@
 // The floor of the dashboard benchmark: the smallest Qt WebEngine program that opens one
-// window on a page and prints "painted" once the page has loaded and answered a script.
+// window of the dashboard's size on a page; the window carries the page's title once it has it.
 //     web-floor FILE
 #include <QApplication>
 #include <QUrl>
@@ -17,14 +17,7 @@ int main(int argc, char** argv) {
     }
     QWebEngineView view;
     view.resize(1320, 860);
-    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&view](bool ok) {
-        if (!ok)
-            return;
-        view.page()->runJavaScript(QStringLiteral("1"), [](const QVariant&) {
-            std::printf("painted\n");
-            std::fflush(stdout);
-        });
-    });
+    QObject::connect(view.page(), &QWebEnginePage::titleChanged, &view, &QWidget::setWindowTitle);
     view.load(QUrl::fromLocalFile(QApplication::arguments().at(1)));
     view.show();
     return QApplication::exec();

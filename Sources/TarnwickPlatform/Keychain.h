@@ -15,6 +15,8 @@ inline constexpr std::int32_t success = 0;
 inline constexpr std::int32_t itemNotFound = -25300;
 inline constexpr std::int32_t notAvailable = -25291;
 inline constexpr std::int32_t missingEntitlement = -34018;
+// The keyring is locked and the call may not ask the person to unlock it.
+inline constexpr std::int32_t interactionNotAllowed = -25308;
 // Any other failure of the service behind the keychain.
 inline constexpr std::int32_t failure = -25320;
 } // namespace KeychainStatus
@@ -46,8 +48,10 @@ public:
 
     virtual ~Keychain() = default;
 
+    // Never asks the person anything: a locked keyring answers interactionNotAllowed.
     virtual Match copyMatching(const QVariantMap& query) = 0;
-    // Sets the value data of every item the query finds.
+    // Sets the value data of every item the query finds. The two writes, which the person
+    // starts, may ask the desktop to unlock a locked keyring.
     virtual std::int32_t update(const QVariantMap& query, const QVariantMap& changes) = 0;
     virtual std::int32_t add(const QVariantMap& attributes) = 0;
 };

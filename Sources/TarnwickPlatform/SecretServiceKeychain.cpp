@@ -92,6 +92,23 @@ DefaultCollection defaultCollection() {
     return {KeychainStatus::success, std::move(collection)};
 }
 
+// The collection for a write that the person started: a locked one is unlocked through the
+// desktop's prompt, and stays locked when the person dismisses it.
+DefaultCollection unlockedCollection() {
+    DefaultCollection target = defaultCollection();
+    if (!target.collection || !secret_collection_get_locked(target.collection.get()))
+        return target;
+    GList one{target.collection.get(), nullptr, nullptr};
+    GError* rawError = nullptr;
+    const gint unlocked = secret_service_unlock_sync(
+        secret_collection_get_service(target.collection.get()), &one, nullptr, nullptr, &rawError);
+    if (const Error error(rawError); error)
+        return {statusOf(error), nullptr};
+    if (unlocked < 1)
+        return {KeychainStatus::interactionNotAllowed, nullptr};
+    return target;
+}
+
 struct Search {
     std::int32_t status;
     Items items;
@@ -115,9 +132,11 @@ Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
     const DefaultCollection target = defaultCollection();
     if (!target.collection)
         return {target.status, std::nullopt};
-    const auto flags =
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-    const Search found = search(target.collection.get(), query, flags);
+    // A read never unlocks: the watch reads every few seconds and must not raise the
+    // desktop's unlock prompt each time.
+    if (secret_collection_get_locked(target.collection.get()))
+        return {KeychainStatus::interactionNotAllowed, std::nullopt};
+    const Search found = search(target.collection.get(), query, SECRET_SEARCH_LOAD_SECRETS);
     if (found.status != KeychainStatus::success || !query.value(KeychainKey::returnData).toBool())
         return {found.status, std::nullopt};
     const Value value(secret_item_get_secret(SECRET_ITEM(found.items->data)));
@@ -129,7 +148,7 @@ Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
 }
 
 std::int32_t SecretServiceKeychain::update(const QVariantMap& query, const QVariantMap& changes) {
-    const DefaultCollection target = defaultCollection();
+    const DefaultCollection target = unlockedCollection();
     if (!target.collection)
         return target.status;
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
@@ -147,7 +166,7 @@ std::int32_t SecretServiceKeychain::update(const QVariantMap& query, const QVari
 }
 
 std::int32_t SecretServiceKeychain::add(const QVariantMap& attributes) {
-    const DefaultCollection target = defaultCollection();
+    const DefaultCollection target = unlockedCollection();
     if (!target.collection)
         return target.status;
     const QByteArray label = attributes.value(KeychainKey::service).toString().toUtf8();

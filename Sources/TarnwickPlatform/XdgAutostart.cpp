@@ -93,9 +93,12 @@ void openWithFileManager(const QString& folder) {
     QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
 }
 
+// The program the bundle names, which launches start, not the one it may run as.
 std::optional<QString> bundleProgram() {
     const Bundle bundle = Bundle::main();
-    return bundle.isBundle() ? std::optional(bundle.executablePath()) : std::nullopt;
+    const std::optional<Bundle> own =
+        bundle.isBundle() ? Bundle::folder(bundle.path()) : std::nullopt;
+    return own ? std::optional(own->executablePath()) : std::nullopt;
 }
 
 } // namespace

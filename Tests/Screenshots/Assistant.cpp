@@ -1,17 +1,21 @@
 #include "Screenshot.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Assistant/ConversationRow.h"
+#include "TarnwickApp/Assistant/Sidebar.h"
 #include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Assistant/TranscriptView.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 
 using namespace std::chrono_literals;
 
@@ -122,6 +126,31 @@ QList<State> assistantStates() {
              if (!views.isEmpty() && views.last()->sources())
                  views.last()->sources()->setOpen(true);
              co_await stage.pause(300ms);
+         }},
+        // Delete Conversation… asks first.
+        {QStringLiteral("assistant-delete"),
+         WindowRegistry::assistant,
+         {},
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             Model& model = *stage.context.model;
+             if (model.selected())
+                 model.setDeleting(*model.selected());
+             co_await stage.pause(300ms);
+         }},
+        // Tabbed from the first conversation to the next: the keyboard's focus ring shows.
+        {QStringLiteral("assistant-keyboard-focus"),
+         WindowRegistry::assistant,
+         {},
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             const QList<ConversationRow*> rows = assistant(stage)->sidebar()->rows();
+             if (!rows.isEmpty()) {
+                 rows.first()->setFocus(Qt::OtherFocusReason);
+                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                 QApplication::sendEvent(rows.first(), &tab);
+             }
+             co_await stage.pause(200ms);
          }},
         // The engine stops with an error: the banner, and the footer reads not connected.
         {QStringLiteral("assistant-failure"), WindowRegistry::assistant,

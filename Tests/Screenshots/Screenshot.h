@@ -25,6 +25,18 @@ struct Stage {
 };
 
 // One picture: a window in one state, taken in English and in Russian.
+// A keyring that holds no phrase yet, one that cannot be used at all, or one that is locked.
+class PhraseStoreAs final : public PhraseStore {
+public:
+    enum class Keyring { empty, unusable, locked };
+    explicit PhraseStoreAs(Keyring keyring);
+    std::optional<QString> read() override;
+    void write(const QString&) override;
+
+private:
+    Keyring keyring_;
+};
+
 struct State {
     // The file name without its extension, e.g. "dashboard-saved-pages".
     QString name;

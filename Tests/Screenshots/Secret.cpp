@@ -11,22 +11,28 @@
 using namespace std::chrono_literals;
 
 namespace tarnwick::screenshots {
-namespace {
+namespace {} // namespace
 
-// A keyring that holds no phrase yet, or one that cannot be used at all.
-class PhraseStoreAs final : public PhraseStore {
-public:
-    explicit PhraseStoreAs(bool usable) : usable_(usable) {}
-    std::optional<QString> read() override {
-        if (!usable_)
-            throw PhraseStoreError::unavailable();
-        return std::nullopt;
+PhraseStoreAs::PhraseStoreAs(Keyring keyring) : keyring_(keyring) {}
+
+std::optional<QString> PhraseStoreAs::read() {
+    switch (keyring_) {
+    case Keyring::unusable:
+        throw PhraseStoreError::unavailable();
+    case Keyring::locked:
+        throw PhraseStoreError::locked();
+    case Keyring::empty:
+        break;
     }
-    void write(const QString&) override { throw PhraseStoreError::unavailable(); }
+    return std::nullopt;
+}
 
-private:
-    bool usable_;
-};
+void PhraseStoreAs::write(const QString&) {
+    throw keyring_ == Keyring::locked ? PhraseStoreError::locked()
+                                      : PhraseStoreError::unavailable();
+}
+
+namespace {
 
 QJsonObject request(bool replaces) {
     QJsonObject request{{QStringLiteral("requestId"), QStringLiteral("sreq_shot")},
@@ -120,16 +126,18 @@ const Registration secretStates{{
            refusedSmallest),
     secret("empty", listing({})),
     secret("phrase-setup", listing({request(false)}), listed,
-           [] { return std::make_shared<PhraseStoreAs>(true); }),
+           [] { return std::make_shared<PhraseStoreAs>(PhraseStoreAs::Keyring::empty); }),
     // A pasted key with an inner line break: the rule shows and Save stays off.
     secret("line-break", listing({request(false)}),
            typed("key", QStringLiteral("sk-test-1\nsk-test-2"))),
     // Two characters are not a phrase: the rule shows under the field.
     secret("phrase-refused", listing({request(false)}),
            typed("phrase", QStringLiteral("ab"), "savePhrase"),
-           [] { return std::make_shared<PhraseStoreAs>(true); }),
+           [] { return std::make_shared<PhraseStoreAs>(PhraseStoreAs::Keyring::empty); }),
     secret("unavailable", listing({request(false)}), listed,
-           [] { return std::make_shared<PhraseStoreAs>(false); }),
+           [] { return std::make_shared<PhraseStoreAs>(PhraseStoreAs::Keyring::unusable); }),
+    secret("locked", listing({request(false)}), listed,
+           [] { return std::make_shared<PhraseStoreAs>(PhraseStoreAs::Keyring::locked); }),
 }};
 
 } // namespace

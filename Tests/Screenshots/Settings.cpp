@@ -2,14 +2,19 @@
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/SecureField.h"
+#include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Settings/PhraseSettings.h"
+#include "TarnwickApp/Settings/SettingsView.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QPushButton>
 
 using namespace std::chrono_literals;
 
@@ -51,6 +56,21 @@ QList<State> settingsStates() {
                       {{QStringLiteral("analytics"), QJsonObject{{QStringLiteral("exit"), 3}}}});
          },
          saved},
+        // Tabbed from the first language to the next: the segment shows the focus ring.
+        {QStringLiteral("settings-keyboard-focus"), WindowRegistry::settings,
+         [](const QString& workspace) { usageData(workspace, true); },
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await saved(stage);
+             QWidget* window = stage.context.windows->window(WindowRegistry::settings);
+             auto* view = window ? window->findChild<SettingsView*>() : nullptr;
+             if (view) {
+                 QPushButton* first = view->languagePicker()->buttons().first();
+                 first->setFocus(Qt::OtherFocusReason);
+                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                 QApplication::sendEvent(first, &tab);
+             }
+             co_await stage.pause(200ms);
+         }},
         {QStringLiteral("settings-checking"), WindowRegistry::settings,
          [](const QString& workspace) {
              usageData(workspace, false);
@@ -72,6 +92,17 @@ QList<State> settingsStates() {
              co_await stage.pause(500ms);
          }},
         // Two characters are not a phrase: the rule shows under the field, which keeps them.
+        // A folder the engine does not know: the message names the command that creates it.
+        {QStringLiteral("settings-unknown-workspace"), WindowRegistry::settings,
+         [](const QString& workspace) {
+             usageData(workspace, true);
+             scenario(workspace,
+                      {{QStringLiteral("status"),
+                        QJsonObject{{QStringLiteral("stdout"),
+                                     QStringLiteral("{\"error\":\"unknown-workspace\"}")},
+                                    {QStringLiteral("exit"), 1}}}});
+         },
+         saved},
         {QStringLiteral("settings-phrase-refused"), WindowRegistry::settings,
          [](const QString& workspace) { usageData(workspace, true); },
          [](Stage& stage) -> QCoro::Task<> {
@@ -82,6 +113,10 @@ QList<State> settingsStates() {
              phrase->saveButton()->click();
              co_await stage.pause(200ms);
          }},
+        // The keyring is locked, as after an automatic login.
+        {QStringLiteral("settings-keyring-locked"), WindowRegistry::settings,
+         [](const QString& workspace) { usageData(workspace, true); }, saved,
+         [] { return std::make_shared<PhraseStoreAs>(PhraseStoreAs::Keyring::locked); }},
     };
 }
 

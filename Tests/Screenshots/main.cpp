@@ -9,12 +9,16 @@
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,6 +54,27 @@ std::unique_ptr<Model> demoModel(const QString& workspace, AppLanguage language,
     return model;
 }
 
+// The window as a person sees it: with the dialogs that it shows drawn where they stand,
+// kept inside the picture.
+QImage picture(QWidget* window) {
+    QImage image = window->grab().toImage();
+    QPainter painter(&image);
+    const QRect frame = window->geometry();
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(shown);
+        if (!dialog || !dialog->isVisible() || dialog->parentWidget() == nullptr ||
+            dialog->parentWidget()->window() != window)
+            continue;
+        const QPixmap drawn = dialog->grab();
+        QPoint at = dialog->geometry().topLeft() - frame.topLeft();
+        at.setX(std::clamp(at.x(), 0, std::max(0, image.width() - drawn.width())));
+        at.setY(std::clamp(at.y(), 0, std::max(0, image.height() - drawn.height())));
+        painter.drawPixmap(at, drawn);
+    }
+    painter.end();
+    return image;
+}
+
 bool take(const State& state, AppLanguage language, const QDir& folder) {
     // Inside this process's temporary folder, which the process that started it removes.
     QTemporaryDir workspace;
@@ -66,7 +91,7 @@ bool take(const State& state, AppLanguage language, const QDir& folder) {
     if (!window)
         return false;
     QCoro::waitFor(state.arrange(stage));
-    const bool saved = window->grab().save(folder.filePath(state.name + QStringLiteral(".png")));
+    const bool saved = picture(window).save(folder.filePath(state.name + QStringLiteral(".png")));
     // Engine calls may still be on their way to the model; the process ends here, before
     // anything is torn down under them.
     std::fflush(nullptr);

@@ -66,6 +66,7 @@ TEST(KeychainPhraseStore, QueryAndError) {
     EXPECT_EQ(KeychainPhraseStore::query(), expected);
     EXPECT_EQ(KeychainPhraseStore::error(-34018), PhraseStoreError::unavailable());
     EXPECT_EQ(KeychainPhraseStore::error(-25291), PhraseStoreError::unavailable());
+    EXPECT_EQ(KeychainPhraseStore::error(-25308), PhraseStoreError::locked());
     EXPECT_EQ(KeychainPhraseStore::error(-25300), PhraseStoreError::failed(-25300));
     EXPECT_EQ(KeychainPhraseStore::error(-1), PhraseStoreError::failed(-1));
 }

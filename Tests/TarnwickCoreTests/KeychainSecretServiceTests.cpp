@@ -1,4 +1,5 @@
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
+#include "TarnwickCore/Secrets/SecretPromptStage.h"
 #include "TarnwickPlatform/SecretServiceKeychain.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 using tarnwick::KeychainPhraseStore;
 using tarnwick::PhraseStoreError;
+using tarnwick::SecretPromptStage;
 using tarnwick::SecretServiceKeychain;
 namespace KeychainKey = tarnwick::KeychainKey;
 
@@ -66,14 +68,99 @@ void removeStoredItems() {
         secretService(path, QStringLiteral("org.freedesktop.Secret.Item.Delete"));
 }
 
-void expectUnavailable(const std::function<void()>& call) {
+void expectError(const PhraseStoreError& expected, const std::function<void()>& call) {
     try {
         call();
         ADD_FAILURE() << "no error";
     } catch (const PhraseStoreError& error) {
-        EXPECT_EQ(error, PhraseStoreError::unavailable());
+        EXPECT_EQ(error, expected);
     }
 }
+
+void expectUnavailable(const std::function<void()>& call) {
+    expectError(PhraseStoreError::unavailable(), call);
+}
+
+// Runs this test program again, with only the named test, on a session bus of its own whose
+// keyring daemon `keyringStart` starts; the outcome of that run.
+void runInOwnSession(const QString& test, const QString& marker, const QString& keyringStart) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir folder(scratch.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("home")) && folder.mkpath(QStringLiteral("data")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
+    environment.insert(marker, QStringLiteral("1"));
+    // No display: nobody could answer an unlock prompt there.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+                 keyringStart + QStringLiteral(" >/dev/null 2>&1; exec \"$@\""),
+                 QStringLiteral("bash"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=KeychainSecretService.") + test});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+const QString loginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
+
+bool collectionLocked() {
+    const std::optional<QString> reply = secretService(
+        loginCollection, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+        {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+    return reply && reply->contains(QStringLiteral("true"));
+}
+
+// Watches the session bus for the calls that ask the person to unlock the keyring.
+class UnlockWatch {
+public:
+    UnlockWatch() {
+        monitor_.setProcessChannelMode(QProcess::MergedChannels);
+        monitor_.start(QStringLiteral("dbus-monitor"),
+                       {QStringLiteral("--session"),
+                        QStringLiteral("type=method_call,member=Unlock"),
+                        QStringLiteral("type=method_call,interface=org.freedesktop.Secret.Prompt"),
+                        QStringLiteral("type=method_call,member=Ping")});
+        // The monitor is in place once the bus has told it that it lost its own name.
+        waitForOutput(QStringLiteral("member=NameLost"));
+    }
+    ~UnlockWatch() {
+        monitor_.kill();
+        monitor_.waitForFinished();
+    }
+
+    // Whether anything asked to unlock before a call made now came through.
+    bool unlockAsked() {
+        QProcess::execute(QStringLiteral("gdbus"),
+                          {QStringLiteral("call"), QStringLiteral("--session"),
+                           QStringLiteral("--dest"), QStringLiteral("org.freedesktop.DBus"),
+                           QStringLiteral("--object-path"), QStringLiteral("/org/freedesktop/DBus"),
+                           QStringLiteral("--method"),
+                           QStringLiteral("org.freedesktop.DBus.Peer.Ping")});
+        waitForOutput(QStringLiteral("member=Ping"));
+        const bool asked =
+            seen_.contains(QStringLiteral("member=Unlock")) ||
+            seen_.contains(QStringLiteral("interface=org.freedesktop.Secret.Prompt"));
+        seen_.clear();
+        return asked;
+    }
+
+private:
+    void waitForOutput(const QString& text) {
+        while (!seen_.contains(text) && monitor_.waitForReadyRead(30000))
+            seen_ += QString::fromUtf8(monitor_.readAll());
+        ASSERT_TRUE(seen_.contains(text)) << seen_.toStdString();
+    }
+
+    QProcess monitor_;
+    QString seen_;
+};
 
 } // namespace
 
@@ -142,25 +229,39 @@ TEST(KeychainSecretService, NoDefaultCollectionIsUnavailable) {
     }
     if (!inTestSession())
         GTEST_SKIP() << "run through scripts/in-test-session";
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QDir folder(scratch.path());
-    ASSERT_TRUE(folder.mkpath(QStringLiteral("home")) && folder.mkpath(QStringLiteral("data")));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
-    environment.insert(QStringLiteral("TARNWICK_TEST_BARE_KEYRING"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
-                 QStringLiteral("gnome-keyring-daemon --start --components=secrets >/dev/null "
-                                "2>&1; exec \"$@\""),
-                 QStringLiteral("bash"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=KeychainSecretService."
-                                "NoDefaultCollectionIsUnavailable")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    runInOwnSession(QStringLiteral("NoDefaultCollectionIsUnavailable"),
+                    QStringLiteral("TARNWICK_TEST_BARE_KEYRING"),
+                    QStringLiteral("gnome-keyring-daemon --start --components=secrets"));
+}
+
+// A locked keyring, as after an automatic login: a read answers that it is locked and asks the
+// person nothing; only a write may ask the desktop to unlock it. The test runs itself again on a
+// bus of its own, so that locking the keyring disturbs no other test.
+TEST(KeychainSecretService, ALockedKeyringIsReadWithoutAPrompt) {
+    if (qEnvironmentVariableIsSet("TARNWICK_TEST_LOCKED_KEYRING")) {
+        KeychainPhraseStore store;
+        store.write(QStringLiteral("blue sky"));
+        ASSERT_TRUE(secretService(QStringLiteral("/org/freedesktop/secrets"),
+                                  QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                                  {QStringLiteral("['%1']").arg(loginCollection)}));
+        ASSERT_TRUE(collectionLocked());
+        UnlockWatch watch;
+
+        expectError(PhraseStoreError::locked(), [&] { store.read(); });
+        EXPECT_EQ(SecretPromptStage::of(store), SecretPromptStage::locked());
+        EXPECT_FALSE(watch.unlockAsked());
+        EXPECT_TRUE(collectionLocked());
+
+        // Nobody is there to answer the prompt, so the keyring stays locked.
+        expectError(PhraseStoreError::locked(), [&] { store.write(QStringLiteral("green")); });
+        EXPECT_TRUE(watch.unlockAsked());
+        EXPECT_TRUE(collectionLocked());
+        return;
+    }
+    if (!inTestSession())
+        GTEST_SKIP() << "run through scripts/in-test-session";
+    runInOwnSession(QStringLiteral("ALockedKeyringIsReadWithoutAPrompt"),
+                    QStringLiteral("TARNWICK_TEST_LOCKED_KEYRING"),
+                    QStringLiteral("printf throwaway | gnome-keyring-daemon --unlock "
+                                   "--components=secrets"));
 }

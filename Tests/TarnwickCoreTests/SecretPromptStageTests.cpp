@@ -37,6 +37,8 @@ TEST(SecretPromptStage, Of) {
          SecretPromptStage::unavailable()},
         {"failing store", []() -> std::optional<QString> { throw PhraseStoreError::failed(-1); },
          SecretPromptStage::unavailable()},
+        {"locked store", []() -> std::optional<QString> { throw PhraseStoreError::locked(); },
+         SecretPromptStage::locked()},
         {"other error", []() -> std::optional<QString> { throw std::runtime_error("x"); },
          SecretPromptStage::unavailable()},
         {"nothing stored", [] { return std::optional<QString>(); },

@@ -22,7 +22,7 @@ const CodeRow namedCodes[] = {
     {"dashboard-port-foreign", "held by another server"},
     {"dashboard-start-failed", "server did not start"},
     {"dashboard-build-failed", "could not be built"},
-    {"unknown-workspace", "not an Tarnwick workspace"},
+    {"unknown-workspace", "not a Tarnwick workspace"},
     {"dashboard-workspace-mismatch", "No running dashboard"},
     {"dashboard-unavailable", "No running dashboard"},
     {"agent-disabled", "features agent true"},

@@ -236,6 +236,21 @@ TEST_F(SecretWatchTest, UnusableStoreAnswersEveryListedRequestUnavailable) {
     EXPECT_EQ(secretCalls().last(), unavailableOp(requestB));
 }
 
+// A locked keyring can be unlocked later: the requests wait for it, and the window says why.
+TEST_F(SecretWatchTest, ALockedStoreKeepsTheRequestsWaiting) {
+    store->error = PhraseStoreError::locked();
+    pass({requestA, requestB});
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::locked());
+    EXPECT_THAT(secretCalls(), ElementsAre(listOp()));
+    EXPECT_THAT(held(), ElementsAre(requestA, requestB));
+    EXPECT_THAT(opened, ElementsAre(QStringLiteral("secret")));
+
+    store->error.reset();
+    pass({requestA, requestB});
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
+    EXPECT_THAT(held(), ElementsAre(requestA, requestB));
+}
+
 TEST_F(SecretWatchTest, AnswerOutcomes) {
     struct Case {
         const char* what;
@@ -393,6 +408,12 @@ TEST_F(SecretWatchTest, SavePhrase) {
          false,
          {},
          SecretPromptStage::unavailable()},
+        // The person dismissed the desktop's unlock prompt.
+        {QStringLiteral("blue sky"),
+         PhraseStoreError::locked(),
+         false,
+         {},
+         SecretPromptStage::locked()},
     };
     for (const Case& c : cases) {
         store->writes.clear();

@@ -28,6 +28,9 @@ TEST(ResolvedWorkspace, TrimsBlanksAndResolvesLinksOrTheParent) {
         {QStringLiteral(" ws/here "), QStringLiteral("ws/here")},
         {QStringLiteral("~/ws"), QStringLiteral("~/ws")},
         {base + QStringLiteral("/link\n"), base + QStringLiteral("/link\n")},
+        // Every space of the class: a pasted no-break space, an ideographic one, a thin one.
+        {QStringLiteral("\u00A0") + base + QStringLiteral("/link\u3000\u2009"),
+         base + QStringLiteral("/real")},
         {QStringLiteral("/"), QStringLiteral("/")},
         {QStringLiteral("/tarnwick-no-such-folder"), QStringLiteral("/tarnwick-no-such-folder")},
         {QString(), QString()},
@@ -62,7 +65,7 @@ TEST_F(SettingsFixture, SavingUnchangedValuesStoresThemAndKeepsTheAssistant) {
 }
 
 TEST_F(SettingsFixture, SavingTrimsTheEngineAndResolvesTheWorkspace) {
-    model->setExecutable(QStringLiteral(" \t/opt/engine\t "));
+    model->setExecutable(QStringLiteral(" \u00A0\t/opt/engine\t\u202F "));
     model->setWorkspace(QStringLiteral("  relative/ws"));
     QCoro::waitFor(model->saveSettings());
     EXPECT_EQ(model->executable(), QStringLiteral("/opt/engine"));
@@ -107,6 +110,37 @@ TEST_F(SettingsFixture, SavingAnotherEngineStartsTheAssistantOver) {
     EXPECT_TRUE(engine.calls(QStringLiteral("job")).isEmpty()) << "the old job is not followed";
     EXPECT_EQ(model->failure()->code, QStringLiteral("backend-missing"));
     EXPECT_EQ(savedAtSeen, QList<bool>()) << "settings that do not connect are never saved-at";
+}
+
+// The settings file's folder cannot be made: a file has its name.
+TEST_F(SettingsFixture, SettingsThatCannotBeStoredAreNeverReportedSaved) {
+    QTemporaryDir scratch;
+    QFile blocker(scratch.filePath(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto file = std::make_shared<JsonFileDefaults>(
+        scratch.filePath(QStringLiteral("config/defaults.json")));
+    Model settings(
+        file, engine.transport(), [] { return QStringList{QStringLiteral("en")}; }, {}, clock);
+    engine.answer(QStringLiteral("status"), readyStatus());
+    settings.setExecutable(QStringLiteral("/opt/engine"));
+    QCoro::waitFor(settings.saveSettings());
+    EXPECT_TRUE(settings.connected());
+    EXPECT_TRUE(settings.unsaved());
+    EXPECT_EQ(settings.savedAt(), std::nullopt);
+    EXPECT_EQ(file->value(QStringLiteral("executable")), std::nullopt);
+
+    settings.setLanguage(AppLanguage::russian);
+    EXPECT_EQ(settings.languageCode(), QStringLiteral("ru")) << "the choice holds until quit";
+
+    // Once the file can be written, each kind of setting is saved again by its own change.
+    ASSERT_TRUE(blocker.remove());
+    QCoro::waitFor(settings.saveSettings());
+    EXPECT_TRUE(settings.unsaved()) << "the language is still not stored";
+    EXPECT_TRUE(settings.savedAt());
+    settings.setLanguage(AppLanguage::english);
+    EXPECT_FALSE(settings.unsaved());
+    EXPECT_EQ(file->value(QStringLiteral("executable")), QJsonValue(QStringLiteral("/opt/engine")));
 }
 
 TEST_F(SettingsFixture, UsageDataFollowsTheEnginesSwitch) {

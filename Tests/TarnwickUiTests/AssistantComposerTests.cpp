@@ -5,10 +5,13 @@
 #include "TarnwickApp/Assistant/Composer.h"
 #include "TarnwickApp/Assistant/QuestionField.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -96,6 +99,58 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"FlagsAtTheLimit", flag.repeated(3000), true,
                                QStringLiteral("6000/6000"), false, true}),
     [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
+
+// The counter is caption text, not the monospaced face, and a count keeps its width
+// whichever digits it shows: what follows the number stays in its place.
+TEST_F(ComposerTest, TheCounterIsCaptionTextWithDigitsOfEqualWidth) {
+    connect();
+    QLabel* counter = composer->counter();
+    const auto drawn = [&](qsizetype length) {
+        model->setQuestion(QString(length, u'a'));
+        return counter->grab().toImage();
+    };
+    const QImage ones = drawn(5111);
+    const QImage eights = drawn(5888);
+    EXPECT_EQ(counter->font(), font(TextStyle::caption));
+    EXPECT_FALSE(QFontInfo(counter->font()).fixedPitch());
+    ASSERT_EQ(ones.size(), eights.size());
+    // "/6000" takes the right half of "5111/6000" and "5888/6000" alike.
+    const int half = ones.width() / 2;
+    EXPECT_EQ(ones.copy(half, 0, ones.width() - half, ones.height()),
+              eights.copy(half, 0, eights.width() - half, eights.height()));
+}
+
+// Pixels drawn in exactly `colour`.
+int pixelsOf(QWidget* widget, const QColor& colour) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(ComposerTest, TheScopeMenuLooksDisabledWhileBusy) {
+    connect();
+    QToolButton* scope = composer->scopeButton();
+    EXPECT_GT(pixelsOf(scope, Theme::text()), 0);
+    EXPECT_GT(pixelsOf(scope, Theme::borderStrong()), 0);
+
+    engine.answer(QStringLiteral("ask"), accepted(QStringLiteral("c1"), QStringLiteral("j1")));
+    engine.hold(QStringLiteral("ask"));
+    model->setQuestion(QStringLiteral("What changed?"));
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(model->busy());
+    ASSERT_FALSE(scope->isEnabled());
+    // Text and edge in the colours of a disabled button, nothing in the enabled ones.
+    EXPECT_EQ(pixelsOf(scope, Theme::text()), 0);
+    EXPECT_EQ(pixelsOf(scope, Theme::borderStrong()), 0);
+    EXPECT_GT(pixelsOf(scope, Theme::muted()), 0);
+    EXPECT_GT(pixelsOf(scope, Theme::border()), 0);
+    engine.release();
+    settle();
+}
 
 TEST_F(ComposerTest, SendSaysWhyItIsBlocked) {
     struct Case {

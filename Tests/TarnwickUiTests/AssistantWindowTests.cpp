@@ -17,10 +17,13 @@
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Shell/Launch.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +32,22 @@
 
 namespace tarnwick {
 namespace {
+
+// How many accessible elements at or under `widget` say `text`.
+int spoken(QWidget* widget, const QString& text) {
+    int count = 0;
+    std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* element) {
+        if (!element)
+            return;
+        if (element->text(QAccessible::Name).contains(text) ||
+            element->text(QAccessible::Value).contains(text))
+            ++count;
+        for (int index = 0; index < element->childCount(); ++index)
+            visit(element->child(index));
+    };
+    visit(QAccessible::queryAccessibleInterface(widget));
+    return count;
+}
 
 QJsonArray twoConversations() {
     return {entry(QStringLiteral("c1"), QStringLiteral("First")),
@@ -117,6 +136,7 @@ TEST_F(AssistantWindowTest, StatusFooterFollowsTheConnection) {
         const Sidebar* sidebar = view->sidebar();
         EXPECT_EQ(sidebar->statusText()->text(), c.line) << c.name;
         EXPECT_EQ(sidebar->status()->accessibleName(), c.line) << c.name;
+        EXPECT_EQ(spoken(sidebar->status(), c.line), 1) << "read once: " << c.name;
         EXPECT_EQ(sidebar->statusSymbol()->property("symbol").toString(), c.symbol) << c.name;
         EXPECT_EQ(sidebar->statusSymbol()->property("tint").value<QColor>(), toneColor(c.tone))
             << c.name;
@@ -158,8 +178,15 @@ TEST_F(AssistantWindowTest, RowsSelectAndLoadOnce) {
     EXPECT_EQ(model->selected(), QStringLiteral("c1"));
     EXPECT_EQ(engine.calls(QStringLiteral("get")).size(), 1);
     EXPECT_TRUE(row(QStringLiteral("c1"))->isSelected());
-    EXPECT_EQ(row(QStringLiteral("c1"))->accessibleDescription(), QStringLiteral("selected"));
     EXPECT_FALSE(row(QStringLiteral("c2"))->isSelected());
+    // Read as a state, in every language, not as a word in the description.
+    const auto state = [this](const char* id) {
+        return QAccessible::queryAccessibleInterface(row(QString::fromUtf8(id)))->state();
+    };
+    EXPECT_TRUE(state("c1").selected);
+    EXPECT_TRUE(state("c2").selectable);
+    EXPECT_FALSE(state("c2").selected);
+    EXPECT_TRUE(row(QStringLiteral("c1"))->accessibleDescription().isEmpty());
 
     QTest::mouseClick(row(QStringLiteral("c2")), Qt::LeftButton);
     settle();
@@ -168,6 +195,8 @@ TEST_F(AssistantWindowTest, RowsSelectAndLoadOnce) {
     EXPECT_EQ(engine.calls(QStringLiteral("get")).last().request.value(QStringLiteral("id")),
               QStringLiteral("c2"));
     EXPECT_TRUE(row(QStringLiteral("c2"))->isSelected());
+    EXPECT_TRUE(state("c2").selected);
+    EXPECT_FALSE(state("c1").selected);
     EXPECT_FALSE(row(QStringLiteral("c1"))->isSelected());
 
     QTest::mouseClick(row(QStringLiteral("c2")), Qt::LeftButton);
@@ -202,6 +231,40 @@ TEST_F(AssistantWindowTest, DeletingAsksFirst) {
               QStringLiteral("c2"));
     EXPECT_EQ(model->deleting(), std::nullopt);
     EXPECT_EQ(view->sidebar()->rows().size(), 1);
+}
+
+// A title from the engine is text: no link to follow, no picture loaded, no words lost.
+TEST_F(AssistantWindowTest, TheDeleteDialogShowsTheTitleAsItStands) {
+    const QString title =
+        QStringLiteral("Compare <div> vs <span>: <a href=\"https://x.org\">go</a> "
+                       "<img src=\"https://x.org/i.png\"> &lt;b&gt;");
+    connect(QJsonArray{entry(QStringLiteral("c1"), title)});
+    model->setDeleting(QStringLiteral("c1"));
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    const auto* label = view->deleteDialog()->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("Delete “%1”?").arg(title));
+}
+
+TEST_F(AssistantWindowTest, ReturnInTheDeleteDialogNeverDeletes) {
+    showWindow();
+    connect(twoConversations());
+    for (const bool tabbedToDelete : {false, true}) {
+        deleteThroughMenu(QStringLiteral("c2"));
+        QMessageBox* dialog = view->deleteDialog();
+        ASSERT_NE(dialog, nullptr);
+        settle();
+        if (tabbedToDelete) {
+            view->deleteButton()->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(view->deleteButton()->hasFocus());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(view->deleteDialog(), nullptr) << "Return cancels; tabbed: " << tabbedToDelete;
+        EXPECT_EQ(model->deleting(), std::nullopt);
+    }
+    EXPECT_TRUE(engine.calls(QStringLiteral("delete")).isEmpty());
 }
 
 TEST_F(AssistantWindowTest, ARequestForAnUnlistedConversationStillAsks) {
@@ -326,6 +389,62 @@ TEST_F(AssistantWindowTest, NewTurnsScrollToTheEndAndTheWelcomeGoes) {
     settle();
     EXPECT_TRUE(transcript->welcome()->isVisible());
     EXPECT_TRUE(transcript->turnViews().isEmpty());
+}
+
+// Each turn ends with a line 1 point high in the border colour, as wide as the turn.
+TEST_F(AssistantWindowTest, EachTurnEndsWithItsSeparator) {
+    QJsonArray turns;
+    for (int i = 0; i < 2; ++i) {
+        QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+        turn.insert(QStringLiteral("answer"),
+                    QJsonObject{{QStringLiteral("answer"), QStringLiteral("An answer.")}});
+        turns.append(turn);
+    }
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns));
+    showWindow();
+    const QImage drawn = view->transcript()->viewport()->grab().toImage();
+    const auto lineAt = [&](const QRect& turn, int y) {
+        int pixels = 0;
+        for (int x = turn.left(); x <= turn.right(); ++x)
+            pixels += drawn.pixelColor(x, y).rgb() == Theme::border().rgb() ? 1 : 0;
+        return pixels;
+    };
+    ASSERT_EQ(view->transcript()->turnViews().size(), 2);
+    for (const TurnView* turn : view->transcript()->turnViews()) {
+        const QRect area = turn->geometry();
+        EXPECT_EQ(lineAt(area, area.bottom()), area.width());
+        EXPECT_EQ(lineAt(area, area.bottom() - 1), 0);
+    }
+}
+
+TEST_F(AssistantWindowTest, TheTranscriptShowsAScrollBarOnlyWithSomethingToScroll) {
+    const auto turns = [](int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i) {
+            QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+            turn.insert(QStringLiteral("answer"),
+                        QJsonObject{{QStringLiteral("answer"), QStringLiteral("An answer.")}});
+            list.append(turn);
+        }
+        return list;
+    };
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns(1)));
+    showWindow();
+    QScrollBar* bar = view->transcript()->verticalScrollBar();
+    ASSERT_EQ(view->transcript()->turnViews().size(), 1);
+    EXPECT_FALSE(bar->isVisible());
+
+    engine.answer(QStringLiteral("get"), transcript(turns(40)));
+    QCoro::waitFor(model->load(QStringLiteral("c1")));
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+
+    model->newConversation();
+    settle();
+    EXPECT_TRUE(view->transcript()->welcome()->isVisible());
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(AssistantWindowTest, ATurnKeepsItsOpenSourcesWhenItComesBackIntoView) {

@@ -338,12 +338,45 @@ TEST_F(DashboardViewTest, LanguageChangeReloadsButAnAdoptedPageLanguageDoesNot) 
     EXPECT_EQ(loads.started(), 2);
 }
 
-TEST_F(DashboardViewTest, ActivatingTheApplicationAsksForTheState) {
+TEST_F(DashboardViewTest, ActivatingTheApplicationAsksForTheStateOnlyWhileShown) {
     makeView();
     const int asked = engine.calls(QStringLiteral("dashboard")).size();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     settle();
     EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), asked + 1);
+
+    // The window closed: the change rules rest.
+    view->hide();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), asked + 1);
+}
+
+// A page dialog open while the dashboard turns to a panel and its window is closed: the answer
+// reaches the page, and the page shown again is the one the person left, not loaded anew.
+TEST_F(DashboardViewTest, APageDialogOutlivesAPanelAndAClosedWindow) {
+    makeView();
+    waitForPages();
+    evaluated(web.page(), QStringLiteral("window.kept = 'kept'"));
+    const LoadCounter loads(web.page());
+    bool answered = false;
+    answerNextDialog([this, &answered](QDialog* dialog) {
+        dashboard(BridgeError::timeout());
+        EXPECT_EQ(page(), unavailablePage);
+        view->hide();
+        clickButton(dialog, QStringLiteral("OK"));
+        answered = true;
+    });
+    web.page()->runJavaScript(QStringLiteral("alert('Saved'); window.answered = 'answered'"));
+    ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, pageWaitMs));
+    settle();
+    dashboard(files());
+    view->show();
+    settle();
+    EXPECT_EQ(page(), pagesPage);
+    EXPECT_EQ(evaluated(web.page(), QStringLiteral("window.kept + ' ' + window.answered")),
+              QStringLiteral("kept answered"));
+    EXPECT_EQ(loads.started(), 0);
 }
 
 TEST_F(DashboardViewTest, TheMenuDrivesThePagesOfTheWebView) {

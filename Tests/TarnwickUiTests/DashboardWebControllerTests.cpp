@@ -1,4 +1,5 @@
 #include "DashboardPages.h"
+#include "DashboardServer.h"
 #include "WebTestSupport.h"
 
 #include "TarnwickApp/Dashboard/DashboardPage.h"
@@ -6,6 +7,7 @@
 #include "TarnwickApp/Dashboard/WebViewHost.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 namespace {
@@ -120,6 +123,7 @@ TEST_F(WebControllerTest, LoadErrorsOfServedAndSavedPages) {
     showAndWait(dead, false, 0);
     ASSERT_TRUE(web.loadError().has_value());
     EXPECT_FALSE(web.loadError()->isEmpty());
+    EXPECT_FALSE(web.loadError()->contains(QLatin1Char('<'))) << web.loadError()->toStdString();
     EXPECT_EQ(liveFailures, 1);
 
     // Showing the same origin again keeps the error and asks nothing.
@@ -138,6 +142,69 @@ TEST_F(WebControllerTest, LoadErrorsOfServedAndSavedPages) {
     // A finished page clears the card again.
     showAndWait(pages->saved(), false, 0);
     EXPECT_EQ(web.loadError(), std::nullopt);
+}
+
+// A server that answers with an error status has answered: its own page shows, as any other.
+TEST_F(WebControllerTest, AnErrorStatusIsAFinishedNavigation) {
+    DashboardServer server;
+    server.answer(QStringLiteral("index.html"), DashboardServer::page("<title>Index</title>"));
+    const struct {
+        int status;
+        QByteArray headers;
+    } cases[] = {
+        {404, {}},
+        {500, {}},
+        {401, "WWW-Authenticate: Basic realm=\"dashboard\"\r\n"},
+    };
+    showAndWait(server.origin(), false, 0);
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("status-%1.html").arg(c.status);
+        server.answer(name, DashboardServer::page("<title>Server's own</title><p id=own>" +
+                                                      QByteArray::number(c.status) + "</p>",
+                                                  c.status, c.headers));
+        loadAndWait(server.url(name));
+        EXPECT_EQ(web.loadError(), std::nullopt) << c.status;
+        EXPECT_EQ(liveFailures, 0) << c.status;
+        EXPECT_EQ(evaluated(page(), QStringLiteral("document.getElementById('own').textContent")),
+                  QString::number(c.status));
+        EXPECT_EQ(web.title(), QStringLiteral("Server's own")) << c.status;
+    }
+    // Without a body of its own the page stays empty, and still nothing failed.
+    loadAndWait(server.url(QStringLiteral("nothing-here.html")));
+    EXPECT_EQ(web.loadError(), std::nullopt);
+    EXPECT_EQ(liveFailures, 0);
+}
+
+// The limit is the main document's: a document that arrived stays while a part of it stalls.
+TEST_F(WebControllerTest, TheTimeLimitIsTheMainDocuments) {
+    DashboardServer server;
+    server.answer(QStringLiteral("index.html"),
+                  DashboardServer::page("<title>Slow part</title><p>shown</p><img src=stall.png>"));
+    server.answer(QStringLiteral("stall.png"), DashboardServer::stalling());
+    DashboardServer silent;
+    silent.answer(QStringLiteral("index.html"), DashboardServer::stalling());
+    constexpr std::chrono::milliseconds limit(1'000);
+    web.setLiveLoadLimit(limit);
+
+    web.show(server.origin(), false, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return evaluated(page(), QStringLiteral("document.title")) ==
+                   QStringLiteral("Slow part");
+        },
+        pageWaitMs));
+    // The limit runs out while the image still loads.
+    QTest::qWait(int(2 * limit.count()));
+    settleLanguage();
+    EXPECT_TRUE(web.isLoading());
+    EXPECT_EQ(web.loadError(), std::nullopt);
+    EXPECT_EQ(liveFailures, 0);
+
+    // A document that never arrives fails at the limit.
+    web.show(silent.origin(), false, 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs));
+    EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT"));
+    EXPECT_EQ(liveFailures, 1);
 }
 
 TEST_F(WebControllerTest, CancelledAndInterruptedLoadsAreNoFailures) {
@@ -204,19 +271,15 @@ TEST_F(WebControllerTest, LinksLeaveOnlyThroughTheBrowser) {
         QUrl::fromLocalFile(pages->workspace() + QStringLiteral("/double/dashboard.json"))
             .toString();
     pages->write(QStringLiteral("links.html"),
-                 QStringLiteral("<a id=port href=\"%1\">port</a><a id=file href=\"%2\">file</a>"
+                 QStringLiteral("<style>a { display: block; padding: 20px; }</style>"
+                                "<a id=port href=\"%1\">port</a><a id=file href=\"%2\">file</a>"
                                 "<a id=blank target=_blank href=projects.html>new</a>")
                      .arg(otherPort.toString(), outside));
     const BrowserStandIn browser;
-    const auto click = [this](const char* id) {
-        evaluated(
-            page(),
-            QStringLiteral("document.getElementById('%1').click()").arg(QString::fromLatin1(id)));
-    };
 
     web.show(pages->live(), false, 0);
     loadAndWait(pages->liveUrl(QStringLiteral("links.html")));
-    click("port");
+    clickElement(web.view(), QStringLiteral("port"));
     ASSERT_TRUE(QTest::qWaitFor([&browser] { return !browser.opened().isEmpty(); }, pageWaitMs));
     // Time for a navigation that must not happen.
     QTest::qWait(300);
@@ -225,16 +288,58 @@ TEST_F(WebControllerTest, LinksLeaveOnlyThroughTheBrowser) {
 
     web.show(pages->saved(), false, 0);
     loadAndWait(pages->savedUrl(QStringLiteral("links.html")));
-    click("file");
+    clickElement(web.view(), QStringLiteral("file"));
     QTest::qWait(300);
     EXPECT_EQ(page()->url(), pages->savedUrl(QStringLiteral("links.html")));
     EXPECT_EQ(browser.opened().size(), 1);
 
     const LoadCounter loads(page());
-    click("blank");
+    clickElement(web.view(), QStringLiteral("blank"));
     ASSERT_TRUE(loads.waitForEnded(1));
     EXPECT_EQ(page()->url(), pages->savedUrl(QStringLiteral("projects.html")));
     EXPECT_EQ(browser.opened().size(), 1);
+}
+
+// A page's own scripts and frames hand nothing to the browser: only what the person started
+// leaves.
+TEST_F(WebControllerTest, NothingLeavesWithoutThePersonsGesture) {
+    const QString away = QStringLiteral("https://example.org/");
+    pages->write(QStringLiteral("pushy.html"),
+                 QStringLiteral("<iframe src=\"%1\"></iframe>"
+                                "<script>window.open('%1'); window.open('%1', '_blank');</script>")
+                     .arg(away));
+    const BrowserStandIn browser;
+    showAndWait(pages->live(), false, 0);
+    loadAndWait(pages->liveUrl(QStringLiteral("pushy.html")));
+    evaluated(page(), QStringLiteral("window.open('%1'); location.href = '%1'; 1").arg(away));
+    // Time for a hand-over that must not happen.
+    QTest::qWait(500);
+    settleLanguage();
+    EXPECT_TRUE(browser.opened().isEmpty()) << browser.opened().size();
+    EXPECT_EQ(page()->url(), pages->liveUrl(QStringLiteral("pushy.html")));
+}
+
+TEST_F(WebControllerTest, AFileInputOpensNoDialog) {
+    pages->write(QStringLiteral("upload.html"),
+                 QStringLiteral("<input id=file type=file style=\"width: 300px; height: 60px\">"
+                                "<script>var clicked = false;"
+                                "document.getElementById('file').onclick = () => clicked = true;"
+                                "</script>"));
+    showAndWait(pages->saved(), false, 0);
+    loadAndWait(pages->savedUrl(QStringLiteral("upload.html")));
+    bool dialogShown = false;
+    answerNextDialog([&dialogShown](QDialog* dialog) {
+        dialogShown = true;
+        dialog->reject();
+    });
+    clickElement(web.view(), QStringLiteral("file"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return evaluated(page(), QStringLiteral("clicked")).toBool(); }, pageWaitMs));
+    // The chooser is asked for right after the click reaches the page.
+    QTest::qWait(500);
+    settleLanguage();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(evaluated(page(), QStringLiteral("document.getElementById('file').files.length")), 0);
 }
 
 // A saved page's script reads the files of its own folder and nothing beside it.
@@ -302,6 +407,25 @@ TEST_F(WebControllerTest, PageDialogsAnswerThePage) {
     }
 }
 
+// A page's message shows as it stands, as a browser shows it: markup in it is text.
+TEST_F(WebControllerTest, PageDialogsShowTheirMessageAsText) {
+    showAndWait(pages->saved(), false, 0);
+    const QString message =
+        QStringLiteral("Compare <div> vs <span>: <a href=\"https://x.org\">go</a> &lt;b&gt;");
+    for (const char* call : {"alert", "confirm", "prompt"}) {
+        std::optional<Qt::TextFormat> format;
+        answerNextDialog([&](QDialog* dialog) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text() == message)
+                    format = label->textFormat();
+            }
+            clickButton(dialog, QStringLiteral("OK"));
+        });
+        evaluated(page(), QStringLiteral("%1('%2')").arg(QLatin1String(call), message));
+        EXPECT_EQ(format, Qt::PlainText) << call;
+    }
+}
+
 TEST_F(WebControllerTest, ReloadAndAddressBeforeAnyOrigin) {
     const LoadCounter loads(page());
     EXPECT_EQ(web.currentURL(), std::nullopt);
@@ -336,19 +460,40 @@ TEST_F(WebControllerTest, TheNewestContainerKeepsTheView) {
     EXPECT_EQ(web.view()->parentWidget(), nullptr);
 }
 
-TEST_F(WebControllerTest, AHiddenPageIsDiscardedAndLoadsAgainWhenShown) {
+// A hidden page is frozen, not thrown away: shown again, it is the page the person left.
+TEST_F(WebControllerTest, AHiddenPageIsKeptFrozenAndShownAsItWas) {
     showAndWait(pages->saved(), false, 0);
     loadAndWait(pages->savedUrl(QStringLiteral("projects.html")));
-    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
-    window.hide();
-    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
+    evaluated(page(), QStringLiteral("window.kept = 'what the person did'"));
     const LoadCounter loads(page());
+    window.hide();
+    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Frozen);
     window.show();
     EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
-    ASSERT_TRUE(loads.waitForEnded(1));
+    EXPECT_EQ(evaluated(page(), QStringLiteral("window.kept")),
+              QStringLiteral("what the person did"));
+    EXPECT_EQ(loads.started(), 0);
     EXPECT_EQ(page()->url(), pages->savedUrl(QStringLiteral("projects.html")));
-    EXPECT_EQ(storedLocale(), en);
     EXPECT_EQ(web.loadError(), std::nullopt);
+}
+
+// The page waits in its dialog for the person: hiding it then changes nothing until the dialog
+// has handed its answer back.
+TEST_F(WebControllerTest, APageWithAnOpenDialogStaysRunningWhenHidden) {
+    showAndWait(pages->saved(), false, 0);
+    std::optional<QWebEnginePage::LifecycleState> whileOpen;
+    answerNextDialog([this, &whileOpen](QDialog* dialog) {
+        window.hide();
+        whileOpen = page()->lifecycleState();
+        clickButton(dialog, QStringLiteral("OK"));
+    });
+    page()->runJavaScript(QStringLiteral("alert('Done'); window.answered = 'yes'"));
+    ASSERT_TRUE(QTest::qWaitFor([&whileOpen] { return whileOpen.has_value(); }, pageWaitMs));
+    EXPECT_EQ(whileOpen, QWebEnginePage::LifecycleState::Active);
+    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Frozen);
+    window.show();
+    EXPECT_EQ(evaluated(page(), QStringLiteral("window.answered")), QStringLiteral("yes"));
+    EXPECT_EQ(page()->url(), pages->saved().base());
 }
 
 TEST_F(WebControllerTest, MirrorsHistoryAndTitle) {

@@ -3,6 +3,7 @@
 #include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Look/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QIcon>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -167,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ButtonCase>& info) { return std::to_string(info.index); });
 
 TEST(ButtonHover, AnimatesUnlessReduceMotionIsOn) {
-    setReduceMotion(false);
+    // No desktop answers on the test session's bus: motion is on.
+    setReduceMotion(std::nullopt);
+    ASSERT_FALSE(reduceMotion());
     Stage stage;
     auto* button = stage.hold(new PrimaryButton(QStringLiteral("Go")));
     const auto fill = [button] {
@@ -249,6 +254,27 @@ TEST(FieldChromeLook, FocusWidensTheEdgeInTheFocusColour) {
     EXPECT_TRUE(near(image.pixelColor(3, middle), Theme::panel()));
 }
 
+TEST(FieldChromeLook, TextSitsTenBySevenPointsInWhetherFocusedOrNot) {
+    Stage stage;
+    auto* field = stage.hold(new QLineEdit);
+    auto* other = new QLineEdit(stage.window.get());
+    stage.window->layout()->addWidget(other);
+    fieldChrome(field);
+    QApplication::setActiveWindow(stage.window.get());
+    const auto contents = [field] {
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    };
+    for (QLineEdit* focused : {other, field}) {
+        focused->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([focused] { return focused->hasFocus(); }, 10000));
+        EXPECT_EQ(contents().topLeft(), QPoint(10, 7)) << "focused: " << (focused == field);
+        EXPECT_EQ(field->rect().bottomRight() - contents().bottomRight(), QPoint(10, 7));
+    }
+}
+
 QList<Segmented::Option> options(int count) {
     QList<Segmented::Option> result;
     for (int index = 0; index < count; ++index)
@@ -277,6 +303,34 @@ TEST(SegmentedLook, ChosenOptionIsFilledWithTheAccent) {
     EXPECT_TRUE(near(centre(buttons[1]), Theme::accent()));
     EXPECT_TRUE(buttons[1]->isChecked());
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Label 0"));
+}
+
+TEST(SegmentedLook, KeepsTheSizeOfItsButtonsAndSeparators) {
+    Segmented segmented(options(3));
+    int width = 2; // two separators
+    int height = 0;
+    for (const QPushButton* button : segmented.buttons()) {
+        width += button->sizeHint().width();
+        height = std::max(height, button->sizeHint().height());
+    }
+    EXPECT_EQ(segmented.sizeHint(), QSize(width, height));
+}
+
+TEST(SegmentedLook, TheChosenSegmentIsSelectedForAssistiveTechnology) {
+    Segmented segmented(options(3));
+    segmented.setSelection(QStringLiteral("id1"));
+    const auto state = [&](int index) {
+        return QAccessible::queryAccessibleInterface(segmented.buttons()[index])->state();
+    };
+    EXPECT_TRUE(state(1).selected);
+    EXPECT_TRUE(state(0).selectable);
+    EXPECT_FALSE(state(0).selected);
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(segmented.buttons()[0])->text(QAccessible::Name),
+        QStringLiteral("Label 0"));
+    segmented.setSelection(QStringLiteral("id0"));
+    EXPECT_TRUE(state(0).selected);
+    EXPECT_FALSE(state(1).selected);
 }
 
 TEST(SegmentedLook, PressChoosesAndSetterStaysQuiet) {

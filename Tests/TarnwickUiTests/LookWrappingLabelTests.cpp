@@ -2,16 +2,20 @@
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Labels.h"
+#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include "TarnwickApp/Look/Rendered.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -37,6 +41,12 @@ struct Column {
         window.layout()->activate();
         window.resize(window.width(), window.layout()->totalHeightForWidth(window.width()));
         window.layout()->activate();
+    }
+    // Shown and active, so that clicks and keys reach it as a person's would.
+    void activate() {
+        show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     QWidget window;
 };
@@ -103,10 +113,10 @@ TEST(WrappingLabelLook, WordsThatFitStillBreakOnlyBetweenWords) {
     label->setText(words);
     column.add(label);
     column.show();
-    const QTextLayout* layout = viewOf(label)->document()->begin().layout();
-    ASSERT_GE(layout->lineCount(), 2);
-    for (int index = 1; index < layout->lineCount(); ++index)
-        EXPECT_EQ(words[layout->lineAt(index).textStart() - 1], u' ');
+    const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+    ASSERT_GE(lines.size(), 2);
+    for (qsizetype index = 1; index < lines.size(); ++index)
+        EXPECT_EQ(words[lines[index].start - 1], u' ');
 }
 
 TEST(WrappingLabelLook, ANewTextReplacesTheShownOneAndItsHeight) {
@@ -118,7 +128,10 @@ TEST(WrappingLabelLook, ANewTextReplacesTheShownOneAndItsHeight) {
     const int oneLine = label->height();
     label->setText(longPath);
     column.show();
-    EXPECT_EQ(viewOf(label)->toPlainText(), longPath);
+    QString drawn;
+    for (const LaidOutText::Line& line : wrappingOf(label)->lines())
+        drawn += longPath.mid(line.start, line.length);
+    EXPECT_EQ(drawn, longPath);
     EXPECT_GT(label->height(), oneLine);
     expectShownWhole(label);
 }
@@ -128,10 +141,12 @@ TEST(WrappingLabelLook, CopyGivesTheTextAsItStands) {
     QLabel* label = makeLabel(longPath, Format::rendered, font(TextStyle::body), Theme::text(),
                               true, &column.window);
     column.add(label);
-    column.show();
+    column.activate();
     QApplication::clipboard()->clear();
-    QWidget* target = label->focusProxy();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
+    QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(label->isAncestorOf(target));
     QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), longPath);
@@ -144,12 +159,29 @@ TEST(WrappingLabelLook, ShowsTheTextInTheLabelsFontUnderAStyleSheet) {
     QLabel* label = makeLabel(QStringLiteral("What is happening?"), Format::plain,
                               fixedFont(28, QFont::Bold), Theme::text(), false, &column.window);
     column.add(label);
-    column.show();
-    EXPECT_EQ(viewOf(label)->document()->defaultFont(), label->font());
+    column.activate();
     EXPECT_GE(label->height(), QFontMetrics(fixedFont(28, QFont::Bold)).lineSpacing());
+    label->setFocus();
+    const QTextEdit* view = wrappingOf(label)->textView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->document()->defaultFont(), label->font());
 }
 
-// A label taller than its text places the text as a label does: centred unless aligned.
+// The first row of the label's pixels that holds anything drawn.
+int firstDrawnRow(QWidget* label) {
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background)
+                return y;
+        }
+    }
+    return -1;
+}
+
+// A label taller than its text places the text as a label does: centred unless aligned; and
+// the view, when it comes, takes the text's place.
 TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
     struct Case {
         Qt::Alignment alignment;
@@ -166,9 +198,15 @@ TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
         label->setGeometry(0, 0, 300, 100);
         holder.show();
         QCoreApplication::processEvents();
-        const QRect text = viewOf(label)->geometry();
-        EXPECT_EQ(text.top(), placed.expectedTop);
-        EXPECT_EQ(text.height(), line);
+        const int drawn = firstDrawnRow(label);
+        EXPECT_GE(drawn, placed.expectedTop);
+        EXPECT_LT(drawn, placed.expectedTop + line);
+        label->setFocus();
+        const QTextEdit* view = wrappingOf(label)->textView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->geometry().top(), placed.expectedTop);
+        EXPECT_EQ(view->geometry().height(), line);
+        label->clearFocus();
     }
 }
 
@@ -179,9 +217,11 @@ TEST(WrappingLabelLook, TheViewInsideIsNotPresentedOnItsOwn) {
     QLabel* label = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
     label->setText(QStringLiteral("Your phrase: blue sky"));
     column.add(label);
-    column.show();
-    QAccessibleInterface* view =
-        QAccessible::queryAccessibleInterface(const_cast<QTextEdit*>(viewOf(label)));
+    column.activate();
+    label->setFocus();
+    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(
+        static_cast<QTextEdit*>(wrappingOf(label)->textView()));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->state().invisible);
     EXPECT_TRUE(view->text(QAccessible::Name).isEmpty());
@@ -212,6 +252,137 @@ TEST(WrappingLabelLook, OnlyTextThatCanBeSelectedTakesClicks) {
         QTest::mouseClick(holder.windowHandle(), Qt::LeftButton, {},
                           label->mapTo(&holder, label->rect().center()));
         EXPECT_EQ(holder.presses, selectable ? 0 : 1);
+    }
+}
+
+// Until a person uses it, a label draws its text itself and holds no text view.
+TEST(WrappingLabelLook, DrawsItsOwnTextUntilItIsUsed) {
+    for (const Maker& maker : makers) {
+        SCOPED_TRACE(maker.name);
+        Column column(320);
+        QLabel* label = maker.make(column, QStringLiteral("Disk space is low on alpha."));
+        column.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+        EXPECT_GE(firstDrawnRow(label), 0);
+    }
+}
+
+// Dragging across the text selects it in the view that the press brings, and the selection
+// copies as the text stands; the view stays while something is selected and goes when the
+// focus leaves with nothing selected.
+TEST(WrappingLabelLook, ADragSelectsAndTheViewStaysWhileInUse) {
+    Column column(320);
+    const QString text = QStringLiteral("Disk space is low on alpha.");
+    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
+                              &column.window);
+    column.add(label);
+    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &column.window);
+    column.add(elsewhere);
+    column.activate();
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 2));
+    QTest::mouseMove(label, QPoint(label->width() / 2, label->height() - 2));
+    QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 2));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, label->height() - 2));
+    const QTextEdit* view = wrappingOf(label)->textView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->textCursor().selectedText(), text);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_NE(wrappingOf(label)->textView(), nullptr);
+
+    QTest::mouseClick(static_cast<QTextEdit*>(wrappingOf(label)->textView())->viewport(),
+                      Qt::LeftButton, {}, QPoint(2, 2));
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(wrappingOf(label)->textView(), nullptr);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+}
+
+TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsTheView) {
+    Column column(320);
+    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    label->setText(QStringLiteral("Connected"));
+    column.add(label);
+    column.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    QAccessible::setActive(true);
+    label->update();
+    QTRY_VERIFY(wrappingOf(label)->textView() != nullptr);
+    QAccessible::setActive(false);
+}
+
+// Whatever the shape of a text, every character is laid out in lines no wider than the label.
+TEST(WrappingLabelLook, TextOfAnyShapeIsLaidOutWhole) {
+    struct Shape {
+        const char* name;
+        QString text;
+        Format format;
+    };
+    const Shape shapes[] = {
+        {"one line without a space", QString(20000, u'x'), Format::plain},
+        {"emphasis after emphasis", QStringLiteral("*a").repeated(5000), Format::rendered},
+        {"many short lines", QStringLiteral("- a\n").repeated(5000), Format::rendered},
+        {"words", QStringLiteral("An answer line. ").repeated(2000), Format::rendered},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Column column(300);
+        QLabel* label = makeLabel(shape.text, shape.format, font(TextStyle::body), Theme::text(),
+                                  true, &column.window);
+        column.add(label);
+        column.show();
+        const auto laidOut = [&] {
+            const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+            return lines.isEmpty() ? 0 : lines.last().start + lines.last().length;
+        };
+        const int length = int(styledText(label->text(), label->textFormat()).text.size());
+        QTRY_COMPARE_WITH_TIMEOUT(laidOut(), length, 60000);
+        int expectedStart = 0;
+        for (const LaidOutText::Line& line : wrappingOf(label)->lines()) {
+            EXPECT_EQ(line.start, expectedStart);
+            expectedStart = line.start + line.length;
+        }
+        column.show();
+        expectShownWhole(label);
+    }
+}
+
+// Drawn text is as tall as the text view shows it, so nothing moves when the view comes.
+TEST(WrappingLabelLook, HeightsAreThoseOfTheTextView) {
+    const QString texts[] = {
+        QStringLiteral("One line"),
+        QStringLiteral("- first *step*\n- second **step** with `code`\n\nafter a gap"),
+        QStringLiteral("ends with a line break\n"),
+        QStringLiteral("\n\nblank lines first"),
+        longPath,
+        QString(),
+    };
+    for (const Format format : {Format::plain, Format::rendered}) {
+        for (const QString& text : texts) {
+            for (const int width : {120, 320, 700}) {
+                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+                QWidget holder;
+                QLabel* label =
+                    makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &holder);
+                QTextDocument document;
+                document.setDefaultFont(label->font());
+                document.setDocumentMargin(0);
+                QTextOption option = document.defaultTextOption();
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                document.setDefaultTextOption(option);
+                if (format == Format::plain)
+                    document.setPlainText(text);
+                else
+                    document.setHtml(rendered(text));
+                document.setTextWidth(width);
+                EXPECT_EQ(label->heightForWidth(width), int(std::ceil(document.size().height())));
+            }
+        }
     }
 }
 

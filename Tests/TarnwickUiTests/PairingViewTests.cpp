@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,7 +162,12 @@ TEST_F(PairingViewTest, CodeKeysFingerprintAndReasonReadAsSent) {
                              "Nothing has been signed."));
     const QFont code = probe.find<QLabel>(QStringLiteral("code"))->font();
     EXPECT_EQ(code.pointSizeF(), 44);
-    EXPECT_TRUE(QFontInfo(code).fixedPitch());
+    // Every digit and letter takes the same width, whether or not the face calls itself fixed.
+    const QFontMetricsF metrics(code);
+    for (const QChar c :
+         QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
+        EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('0')))
+            << c.toLatin1();
     // 8 points between letters of a 44-point code, whatever a point is in pixels here.
     EXPECT_NEAR(code.letterSpacing() / QFontInfo(code).pixelSize(), 8.0 / 44.0, 0.01);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(probe.find(QStringLiteral("title")))->role(),

@@ -1,9 +1,19 @@
+#include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
+#include <QLabel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
+#include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +126,64 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"image shows its text", QStringLiteral("![alt](https://x.org/i.png)"),
              QStringLiteral("alt")}),
     [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+// Character references read as Markdown readers read them: every HTML5 name, and the
+// replacement character for a number that names no character.
+INSTANTIATE_TEST_SUITE_P(
+    References, RenderedTest,
+    testing::Values(
+        Case{"zero", QStringLiteral("a&#0;b"), QStringLiteral("a\uFFFDb")},
+        Case{"lone surrogate", QStringLiteral("a&#xD800;b&#56320;c"),
+             QStringLiteral("a\uFFFDb\uFFFDc")},
+        Case{"beyond the last character", QStringLiteral("a&#x110000;b&#1114112;c"),
+             QStringLiteral("a\uFFFDb\uFFFDc")},
+        Case{"the last character", QStringLiteral("&#x10FFFF;"), QStringLiteral("\U0010FFFF")},
+        Case{"outside the basic plane", QStringLiteral("&#x1F600;"), QStringLiteral("\U0001F600")},
+        Case{"names the label does not know", QStringLiteral("&check; &bigstar; &NotEqualTilde;"),
+             QStringLiteral("\u2713 \u2605 \u2242\u0338")},
+        Case{"names of two cases", QStringLiteral("&AMP; &amp; &Tab;x"), QStringLiteral("& & \tx")},
+        Case{"unknown name stays", QStringLiteral("&nosuchname; &Check;"),
+             QStringLiteral("&nosuchname; &Check;")},
+        Case{"decoded markup is text", QStringLiteral("&lt;img src=a&gt; &lt;a href=b&gt;c"),
+             QStringLiteral("<img src=a> <a href=b>c")},
+        Case{"not decoded in code", QStringLiteral("`&check; &#0;`"),
+             QStringLiteral("<code>&check; &#0;</code>")}),
+    [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+// An inline command wraps at its spaces only, never after one of its hyphens, at any width at
+// which its words fit; a copy gives it as written.
+TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
+    const QString command = QStringLiteral("project-tarnwick dashboard serve --port-file=a-b.json");
+    const QString text = QStringLiteral("Start it with `%1`, then try again.").arg(command);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLabel* label =
+        makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
+    layout->addWidget(label);
+    const QTextEdit* view = label->findChild<QTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    int breaks = 0;
+    for (int width = 240; width <= 640; width += 3) {
+        window.setFixedWidth(width);
+        window.show();
+        layout->activate();
+        const QTextBlock block = view->document()->begin();
+        const QString shownText = block.text();
+        for (int index = 1; index < block.layout()->lineCount(); ++index) {
+            const qsizetype start = block.layout()->lineAt(index).textStart();
+            EXPECT_NE(shownText[start - 1], u'-') << width;
+            EXPECT_NE(shownText[start - 1], QChar(0x2060)) << width;
+            ++breaks;
+        }
+    }
+    EXPECT_GT(breaks, 0);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(label->focusProxy(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(label->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Start it with %1, then try again.").arg(command));
+}
 
 TEST(Rendered, NeverProducesALink) {
     for (const QString& text : {QStringLiteral("[a](https://x.org)"), QStringLiteral("<x@y.org>"),

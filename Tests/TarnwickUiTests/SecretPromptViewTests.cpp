@@ -1,5 +1,6 @@
 #include "EngineDouble.h"
 #include "FakePhraseStore.h"
+#include "MemoryScan.h"
 #include "ScreenProbe.h"
 #include "VirtualClock.h"
 
@@ -10,6 +11,7 @@
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
+#include "TarnwickCore/Secrets/Wipe.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -48,8 +51,9 @@ QJsonObject requestObject(const QString& id, const QString& agent, const QJsonOb
     return request;
 }
 
-const QStringList panels{QStringLiteral("unavailable"), QStringLiteral("phraseSetup"),
-                         QStringLiteral("requestForm"), QStringLiteral("empty")};
+const QStringList panels{QStringLiteral("unavailable"), QStringLiteral("locked"),
+                         QStringLiteral("phraseSetup"), QStringLiteral("requestForm"),
+                         QStringLiteral("empty")};
 
 // The secret window on the engine test double, which it reaches as the trusted engine.
 class SecretWindowTest : public testing::Test {
@@ -177,6 +181,11 @@ TEST_F(SecretWindowTest, TheStageDecidesWhatTheWindowShows) {
          PhraseStoreError::unavailable(),
          {requestObject(requestA, QStringLiteral("builder"))},
          QStringLiteral("unavailable")},
+        {"keyring locked",
+         QStringLiteral("blue sky"),
+         PhraseStoreError::locked(),
+         {requestObject(requestA, QStringLiteral("builder"))},
+         QStringLiteral("locked")},
         {"no phrase",
          std::nullopt,
          {},
@@ -218,6 +227,55 @@ TEST_F(SecretWindowTest, AnUnusableStoreShowsOnlyTheNotice) {
     for (const QLineEdit* edit : view->findChildren<QLineEdit*>())
         EXPECT_FALSE(edit->isVisibleTo(view.get()));
     EXPECT_THAT(answers(), ElementsAre(QStringLiteral("unavailable sreq_a")));
+}
+
+// The request waits while the keyring is locked, and the window says why, in either language.
+TEST_F(SecretWindowTest, ALockedKeyringSaysSoAndKeepsTheRequest) {
+    list({requestObject(requestA, QStringLiteral("builder"))});
+    memory->error = PhraseStoreError::locked();
+    pass();
+    open();
+    EXPECT_EQ(shownPanel(), QStringLiteral("locked"));
+    EXPECT_THAT(probe().buttons(), testing::IsEmpty());
+    EXPECT_TRUE(probe()
+                    .text(QStringLiteral("locked"))
+                    .startsWith(QStringLiteral("Your keyring is locked, so this window cannot "
+                                               "show your phrase")));
+    model->setLanguage(AppLanguage::russian);
+    EXPECT_TRUE(probe()
+                    .text(QStringLiteral("locked"))
+                    .startsWith(QStringLiteral("Ваша связка ключей заблокирована")));
+    EXPECT_THAT(answers(), testing::IsEmpty());
+    EXPECT_EQ(model->secretRequests().size(), 1);
+
+    // Unlocked, the next pass shows the request.
+    memory->error.reset();
+    pass();
+    settle();
+    EXPECT_EQ(shownPanel(), QStringLiteral("requestForm"));
+}
+
+// Once the answer went out and the window closed, no copy of the key is left in this process's
+// memory, freed memory included, as a core dump would show it.
+TEST_F(SecretWindowTest, AnAnsweredKeyLeavesNoCopyInMemory) {
+    list({requestObject(requestA, QStringLiteral("builder"))});
+    pass();
+    open();
+    const MadeUpKey key(QRandomGenerator::global()->generate64());
+    {
+        QString typed = key.text();
+        field()->setFocus();
+        // All at once, as a paste puts it in.
+        field()->insert(typed);
+        wipe(typed);
+    }
+    ASSERT_TRUE(key.inMemory()) << "the field holds it";
+    press("save");
+    awaitAnswer();
+    view->close();
+    settle();
+    EXPECT_THAT(answers(), ElementsAre(QStringLiteral("store sreq_a")));
+    EXPECT_FALSE(key.inMemory());
 }
 
 TEST_F(SecretWindowTest, NothingWaitingOffersClose) {

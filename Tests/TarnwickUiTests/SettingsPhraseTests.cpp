@@ -28,6 +28,8 @@ namespace {
 const QString keyringCaption = QStringLiteral(
     "Every genuine secret prompt shows this phrase. It is kept in your desktop's keyring.");
 const QString ruleText = QStringLiteral("A phrase is 3 to 64 characters on one line.");
+const QString lockedCaption =
+    QStringLiteral("Your keyring is locked. Saving your phrase asks your desktop to unlock it.");
 const QString phrase = QStringLiteral("heron over the mill pond");
 
 // The desktop's real keyring, with the phrase kept under a service name of this test's own, so
@@ -83,6 +85,39 @@ private:
     bool open_ = false;
     bool timedOut_ = false;
     int reads_ = 0;
+};
+
+// A keyring whose write waits on the desktop's unlock prompt until the test answers it.
+class PromptingStore final : public PhraseStore {
+public:
+    std::optional<QString> read() override {
+        const std::lock_guard hold(lock_);
+        return stored_;
+    }
+    void write(const QString& phrase) override {
+        std::unique_lock hold(lock_);
+        // Bounded, so a test that never answers fails instead of hanging.
+        answered_.wait_for(hold, std::chrono::seconds(20), [this] { return open_; });
+        stored_ = phrase;
+        ++writes_;
+    }
+
+    void answer() {
+        const std::lock_guard hold(lock_);
+        open_ = true;
+        answered_.notify_all();
+    }
+    int writes() {
+        const std::lock_guard hold(lock_);
+        return writes_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable answered_;
+    bool open_ = false;
+    std::optional<QString> stored_;
+    int writes_ = 0;
 };
 
 // The phrase section over a model whose secret calls reach the engine test double.
@@ -221,6 +256,58 @@ TEST_F(SettingsPhraseTest, AStoreThatFailsToWriteEndsInTheNotice) {
     waitFor([this] { return section->notice()->isVisible(); });
     EXPECT_FALSE(section->form()->isVisible());
     EXPECT_EQ(model->secretStage(), SecretPromptStage::unavailable());
+}
+
+// Locked, the section says so; a save that the person started may unlock it, and a dismissed
+// unlock prompt refuses nothing.
+TEST_F(SettingsPhraseTest, ALockedKeyringSaysSoAndASaveMayUnlockIt) {
+    auto store = std::make_shared<FakePhraseStore>();
+    store->error = PhraseStoreError::locked();
+    build(store);
+    waitFor([this] { return caption() == lockedCaption; });
+    EXPECT_TRUE(formShown());
+    model->setLanguage(AppLanguage::russian);
+    EXPECT_EQ(caption(), QStringLiteral("Ваша связка ключей заблокирована. При сохранении фразы "
+                                        "рабочий стол попросит её разблокировать."));
+    model->setLanguage(AppLanguage::english);
+
+    save(phrase);
+    EXPECT_EQ(caption(), lockedCaption);
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::locked());
+
+    store->error.reset();
+    QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    waitFor([this] { return !model->phraseSaving(); });
+    EXPECT_EQ(caption(), keyringCaption);
+    EXPECT_EQ(store->writes, QStringList{phrase});
+}
+
+TEST_F(SettingsPhraseTest, ASecondClickWhileTheFirstSaveRunsRefusesNothing) {
+    auto store = std::make_shared<PromptingStore>();
+    build(store);
+    waitFor([this] { return formShown(); });
+    QTest::keyClicks(section->field(), phrase);
+    QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->phraseSaving());
+    EXPECT_EQ(caption(), keyringCaption);
+
+    store->answer();
+    waitFor([this] { return !model->phraseSaving(); });
+    EXPECT_EQ(caption(), keyringCaption);
+    EXPECT_EQ(store->writes(), 1);
+    EXPECT_TRUE(section->field()->text().isEmpty());
+}
+
+TEST_F(SettingsPhraseTest, ClosingTheWindowForgetsAnUnsavedPhrase) {
+    auto store = std::make_shared<FakePhraseStore>();
+    build(store);
+    save(QStringLiteral("ab"));
+    ASSERT_EQ(caption(), ruleText);
+    section->hide();
+    section->show();
+    EXPECT_TRUE(section->field()->text().isEmpty());
+    EXPECT_EQ(caption(), keyringCaption);
 }
 
 TEST_F(SettingsPhraseTest, AGoodPhraseTurnsAnOpenSecretWindowToItsRequest) {

@@ -271,6 +271,62 @@ TEST_F(SettingsViewTest, TheOpenAtLoginSwitchWritesTheLoginItemAtOnce) {
     EXPECT_EQ(view->loginSwitch()->accessibleName(), QStringLiteral("Open at login"));
 }
 
+TEST_F(SettingsViewTest, TheUsageDataLoadEndsWithTheWindow) {
+    engine.answer(QStringLiteral("analytics"), QJsonObject{{QStringLiteral("on"), true}});
+    engine.hold(QStringLiteral("analytics"));
+    view->hide();
+    view->show();
+    view->hide();
+    engine.release();
+    settle();
+    EXPECT_EQ(model->analyticsOn(), std::nullopt);
+}
+
+// The settings file cannot be written: a file has taken its folder's name. Every change says
+// so where it was made, and nothing says "Saved".
+TEST_F(SettingsViewTest, SettingsThatCannotBeSavedSaySo) {
+    QTemporaryDir scratch;
+    QFile blocker(scratch.filePath(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto file = std::make_shared<JsonFileDefaults>(
+        scratch.filePath(QStringLiteral("config/defaults.json")));
+    Model unsaved(
+        file, engine.transport(), [] { return QStringList{QStringLiteral("en")}; }, {}, clock);
+    LoginItem login(file, AppLog{home.filePath(QStringLiteral("app.log"))}, service);
+    SettingsView settings(unsaved, login, [](QWidget*, bool) { return std::nullopt; });
+    settings.show();
+    const QString notSaved = QStringLiteral(
+        "Your changes could not be saved, so they last only until Project Tarnwick quits. Check "
+        "that your settings folder can be written.");
+
+    engine.answer(QStringLiteral("status"), readyStatus());
+    QTest::mouseClick(settings.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unsaved.connected(); }));
+    settle();
+    SettingsStatus* status = settings.status();
+    EXPECT_TRUE(status->unsavedRow()->isVisible());
+    EXPECT_EQ(status->unsavedText()->text(), notSaved);
+    EXPECT_FALSE(status->savedText()->isVisible());
+    unsaved.setLanguage(AppLanguage::russian);
+    EXPECT_EQ(status->unsavedText()->text(), russian(notSaved));
+    EXPECT_NE(russian(notSaved), notSaved);
+    unsaved.setLanguage(AppLanguage::english);
+
+    // The switch goes back to the choice that holds, and its caption says why.
+    ASSERT_TRUE(settings.loginSwitch()->isChecked());
+    QTest::mouseClick(settings.loginSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(settings.loginSwitch()->isChecked());
+    EXPECT_TRUE(service->calls.isEmpty());
+    const QLabel* caption = nullptr;
+    for (const QLabel* label : settings.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Open at login was not changed")))
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText), toneColor(Tone::negative));
+}
+
 TEST_F(SettingsViewTest, TheWindowIsSixHundredPointsWide) {
     EXPECT_EQ(view->width(), 600);
     EXPECT_EQ(view->executableRow().choose->accessibleName(), QStringLiteral("Choose: Program"));

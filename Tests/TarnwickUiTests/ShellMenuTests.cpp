@@ -1,14 +1,19 @@
 #include "ModelFixture.h"
 
+#include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Assistant/Composer.h"
+#include "TarnwickApp/Assistant/QuestionField.h"
 #include "TarnwickApp/Shell/AppCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,10 +176,55 @@ TEST_F(ShellMenus, ShortcutsOpenTheirWindowsAndTheDelegateCanOpenWindows) {
               QKeySequence(Qt::CTRL | Qt::Key_1));
     EXPECT_EQ(file("Quit Project Tarnwick")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(file("New Conversation")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    // The keys a Linux desktop lets through: Ctrl+Alt+arrows switch workspaces there.
+    EXPECT_EQ(file("Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(file("Previous Conversation")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    EXPECT_EQ(file("Next Conversation")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     assistant->trigger();
     EXPECT_TRUE(shown(WindowRegistry::assistant));
     file("Settings…")->trigger();
     EXPECT_TRUE(shown(WindowRegistry::settings));
+}
+
+TEST_F(ShellMenus, ContentKeepsItsMinimumSizeBelowTheMenusAndToolbar) {
+    const QList<QPair<QString, QSize>> minimums{{WindowRegistry::assistant, {900, 620}},
+                                                {WindowRegistry::pairing, {480, 440}},
+                                                {WindowRegistry::secret, {520, 460}}};
+    for (const auto& [id, minimum] : minimums) {
+        auto* window = qobject_cast<QMainWindow*>(registry->open(id));
+        ASSERT_NE(window, nullptr) << id.toStdString();
+        ASSERT_TRUE(window->menuBar()->isVisibleTo(window)) << id.toStdString();
+        window->resize(1, 1);
+        QApplication::processEvents();
+        const QSize content = window->centralWidget()->size();
+        EXPECT_GE(content.width(), minimum.width()) << id.toStdString();
+        EXPECT_GE(content.height(), minimum.height()) << id.toStdString();
+        EXPECT_GT(window->height(), minimum.height()) << "the menu bar comes on top";
+    }
+}
+
+TEST_F(ShellMenus, CtrlDeleteDeletesTheNextWordInAFieldAndAsksOnlyElsewhere) {
+    connect(two);
+    model->setSelected(QStringLiteral("c1"));
+    QWidget* window = registry->open(WindowRegistry::assistant);
+    QApplication::setActiveWindow(window);
+    auto* view = window->findChild<AssistantView*>();
+    ASSERT_NE(view, nullptr);
+    QuestionField* field = view->composer()->field();
+    field->setText(QStringLiteral("What changed today?"));
+    field->moveCursor(QTextCursor::Start);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+
+    QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("changed today?"));
+    EXPECT_EQ(model->deleting(), std::nullopt) << "the field had the key";
+
+    field->clearFocus();
+    window->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(model->deleting(), QStringLiteral("c1"));
+    EXPECT_EQ(field->text(), QStringLiteral("changed today?"));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -86,12 +88,12 @@ protected:
 
     // Starts the running copy in a process group of its own, its output kept in the scratch
     // folder, so nothing it leaves behind holds the test's own output open.
-    void launch(const QStringList& arguments) {
+    void launch(const QStringList& arguments, const QString& program = application) {
         running.setProcessEnvironment(environment());
         running.setStandardOutputFile(path("app.log"));
         running.setStandardErrorFile(path("app.log"), QIODevice::Append);
         running.setChildProcessModifier([] { ::setpgid(0, 0); });
-        running.start(application, arguments);
+        running.start(program, arguments);
     }
 
     // Starts the running copy and waits until it listens for a second launch.
@@ -102,9 +104,10 @@ protected:
     }
 
     // A second launch: its exit status, or -1 when it did not end.
-    int launchAgain(const QStringList& arguments = {}) const {
+    int launchAgain(const QStringList& arguments = {},
+                    const QProcessEnvironment& env = QProcessEnvironment()) const {
         QProcess second;
-        second.setProcessEnvironment(environment());
+        second.setProcessEnvironment(env.isEmpty() ? environment() : env);
         second.setStandardOutputFile(QProcess::nullDevice());
         second.setStandardErrorFile(QProcess::nullDevice());
         second.start(application, arguments);
@@ -128,7 +131,32 @@ TEST_F(ApplicationProcess, BackgroundLaunchShowsNoWindow) {
     // A launch in the foreground would have shown the dashboard by now.
     QThread::msleep(1000);
     EXPECT_TRUE(display.viewable(running.processId()).isEmpty());
+    EXPECT_FALSE(display.everMapped(running.processId())) << "not even for a moment";
     EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+TEST_F(ApplicationProcess, TheLoginItemStartsTheBundlesOwnProgram) {
+    start({QStringLiteral("--background")});
+    QFile entry(path("config/autostart/" TARNWICK_BUNDLE_ID ".desktop"));
+    ASSERT_TRUE(waitFor([&entry] { return entry.exists(); }));
+    ASSERT_TRUE(waitFor([&entry] {
+        entry.close();
+        return entry.open(QIODevice::ReadOnly) && entry.readAll().contains("--background");
+    }));
+    entry.seek(0);
+    EXPECT_TRUE(
+        entry.readAll().contains("Exec=\"" + QFile::encodeName(application) + "\" --background\n"));
+}
+
+TEST_F(ApplicationProcess, ASecondLaunchHandsOverItsStartupIdentifier) {
+    start({QStringLiteral("--background")});
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-7_TIME4242"));
+    EXPECT_EQ(launchAgain({}, env), 0);
+    // The launcher's feedback for this launch ends.
+    EXPECT_TRUE(waitFor([this] {
+        return display.startupMessages().contains(QStringLiteral("remove: ID=launcher-7_TIME4242"));
+    })) << display.startupMessages().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ApplicationProcess, SecondLaunchHandsOverAReopenAndExits) {
@@ -173,6 +201,58 @@ TEST_F(ApplicationProcess, PoliteQuitRemovesTheSocket) {
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(socket()));
+}
+
+// The keys of a desktop entry's main group.
+QHash<QString, QString> entryKeys(const QString& file) {
+    QFile entry(file);
+    QHash<QString, QString> keys;
+    if (!entry.open(QIODevice::ReadOnly))
+        return keys;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            keys.insert(QString::fromUtf8(line.left(equals)),
+                        QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return keys;
+}
+
+TEST_F(ApplicationProcess, InstallingGivesAValidEntryForTheInstalledProgramAndItsWindows) {
+    // A prefix with a space, which the entry's command line must quote.
+    const QString prefix = path("installed here");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(TARNWICK_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(TARNWICK_BINARY_DIR),
+                   QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(300000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QString entry =
+        prefix + QStringLiteral("/share/applications/" TARNWICK_BUNDLE_ID ".desktop");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(60000)) << "desktop-file-validate (desktop-file-utils)";
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+
+    const QHash<QString, QString> keys = entryKeys(entry);
+    const QString program = keys.value(QStringLiteral("TryExec"));
+    EXPECT_TRUE(program.startsWith(prefix + QLatin1Char('/'))) << program.toStdString();
+    EXPECT_TRUE(program.endsWith(QStringLiteral(".app/Contents/bin/ProjectTarnwick")));
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    EXPECT_EQ(keys.value(QStringLiteral("Exec")), QLatin1Char('"') + program + QLatin1Char('"'));
+    EXPECT_TRUE(QFile::exists(
+        prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/" TARNWICK_BUNDLE_ID ".svg")));
+
+    // The task bar ties the installed program's windows to the entry by their class.
+    launch({}, program);
+    ASSERT_TRUE(waitFor([this] { return showsDashboard(); }));
+    const QList<VirtualDisplay::Window> windows = display.viewable(running.processId());
+    ASSERT_FALSE(windows.isEmpty());
+    EXPECT_EQ(display.windowClass(windows.first().id),
+              keys.value(QStringLiteral("StartupWMClass")));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "FakePhraseStore.h"
 #include "ModelFixture.h"
 
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
@@ -6,6 +7,8 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QSet>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,17 @@ protected:
     std::unique_ptr<WindowRegistry> registry;
     std::unique_ptr<ApplicationDelegate> delegate;
 };
+
+QJsonObject pendingRequest() {
+    return {
+        {QStringLiteral("requestId"), QStringLiteral("sreq_a")},
+        {QStringLiteral("agent"), QStringLiteral("builder")},
+        {QStringLiteral("project"), QStringLiteral("shop")},
+        {QStringLiteral("slot"), QJsonObject{{QStringLiteral("env"), QStringLiteral("prod")},
+                                             {QStringLiteral("name"), QStringLiteral("API_KEY")}}},
+        {QStringLiteral("reason"), QStringLiteral("deploy the shop")},
+        {QStringLiteral("deadline"), QStringLiteral("2026-01-01T00:00:00Z")}};
+}
 
 const QStringList background{QStringLiteral("ProjectTarnwick"), QStringLiteral("--background")};
 const QStringList foreground{QStringLiteral("ProjectTarnwick")};
@@ -116,10 +130,64 @@ TEST_F(ShellWindows, ForegroundLaunchShowsTheDashboardAndNeverQuitsOnTheLastClos
     EXPECT_FALSE(app.backgroundHold().on);
 }
 
+// Remembers every native window that the desktop was asked to put on the screen.
+class ScreenWatch : public QObject {
+public:
+    ScreenWatch() { qApp->installEventFilter(this); }
+    ~ScreenWatch() override { qApp->removeEventFilter(this); }
+
+    bool everOnScreen(const QWidget* window) const {
+        return window->windowHandle() && onScreen.contains(window->windowHandle());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* native = qobject_cast<QWindow*>(watched);
+        if (native && (event->type() == QEvent::Show || event->type() == QEvent::Expose))
+            onScreen.insert(native);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSet<const QWindow*> onScreen;
+};
+
+TEST_F(ShellWindows, BackgroundLaunchIsWholeButNeverShowsTheDashboard) {
+    auto store = std::make_shared<FakePhraseStore>();
+    store->stored = QStringLiteral("blue sky");
+    phraseStore = store;
+    secretEngine = QStringLiteral("/trusted/project-tarnwick");
+    makeModel();
+    context.model = model.get();
+    registry = std::make_unique<WindowRegistry>(*model);
+    context.windows = registry.get();
+    addScenes(*registry, context);
+    model->setOpenWindow([this](const QString& id) { registry->open(id); });
+    engine.answer(QStringLiteral("secret"),
+                  QJsonObject{{QStringLiteral("requests"), QJsonArray{pendingRequest()}}});
+    const ScreenWatch screen;
+
+    ApplicationDelegate& app = launch(background);
+    EXPECT_TRUE(app.launchedInBackground());
+    EXPECT_TRUE(app.backgroundHold().on);
+    // The window the desktop opens at start exists and is hidden at once, never painted.
+    QWidget* dashboard = registry->window(WindowRegistry::dashboard);
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_FALSE(dashboard->isVisible());
+    EXPECT_FALSE(screen.everOnScreen(dashboard));
+    // Its show-time steps ran: the secret watch asks the engine and opens the prompt.
+    settle();
+    EXPECT_FALSE(engine.calls(QStringLiteral("secret")).isEmpty());
+    EXPECT_TRUE(shown(WindowRegistry::secret));
+    EXPECT_FALSE(shown(WindowRegistry::dashboard));
+    EXPECT_FALSE(screen.everOnScreen(dashboard));
+}
+
 TEST_F(ShellWindows, BackgroundLaunchKeepsDashboardAndAssistantHiddenButNotPairing) {
     ApplicationDelegate& app = launch(background);
     EXPECT_TRUE(app.launchedInBackground());
     EXPECT_TRUE(app.backgroundHold().on);
+    EXPECT_NE(registry->window(WindowRegistry::dashboard), nullptr);
     EXPECT_FALSE(shown(WindowRegistry::dashboard));
     // Whatever shows a held window during the hold, it is hidden again at once.
     registry->showWithoutActivating(WindowRegistry::dashboard);
@@ -156,8 +224,10 @@ TEST_F(ShellWindows, ShowDashboardRestoresTheMinimizedOne) {
 TEST_F(ShellWindows, ShowDashboardWithoutAnOpenerOpensNothing) {
     ApplicationDelegate& app = launch(background, false);
     app.reopen();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(app.backgroundHold().on);
-    EXPECT_EQ(registry->window(WindowRegistry::dashboard), nullptr);
+    // The window opened at start stays hidden: nothing may open it again.
+    EXPECT_FALSE(shown(WindowRegistry::dashboard));
 }
 
 } // namespace

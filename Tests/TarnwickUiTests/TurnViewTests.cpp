@@ -1,12 +1,16 @@
 #include "QtPrinters.h"
 #include "ShownText.h"
+#include "TarnwickApp/Assistant/EvidenceList.h"
 #include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Model.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -226,15 +230,28 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
     EXPECT_EQ(sources->header()->text(), QStringLiteral("Sources (3)"));
     EXPECT_FALSE(sources->isOpen());
     EXPECT_TRUE(view->findChildren<QWidget*>(QStringLiteral("evidence")).isEmpty());
+    // Read as a state, in every language.
+    const auto header = [sources] {
+        return QAccessible::queryAccessibleInterface(sources->header())->state();
+    };
+    EXPECT_TRUE(header().expandable);
+    EXPECT_TRUE(header().collapsed);
+    EXPECT_FALSE(header().expanded);
 
     QSignalSpy opened(view.get(), &TurnView::sourcesOpenChanged);
     QTest::mouseClick(sources->header(), Qt::LeftButton);
     EXPECT_TRUE(sources->isOpen());
+    EXPECT_TRUE(header().expanded);
+    EXPECT_FALSE(header().collapsed);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().first().toBool());
 
-    const auto entries = view->findChildren<QWidget*>(QStringLiteral("evidence"));
-    ASSERT_EQ(entries.size(), 3);
+    // The entries come as they come into view.
+    view->resize(600, view->heightForWidth(600));
+    view->show();
+    QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("evidence")).size(), 3);
+    const QList<QWidget*> entries{sources->entries()->entries().cbegin(),
+                                  sources->entries()->entries().cend()};
     const auto labels = [](const QWidget* entry) {
         QStringList result;
         for (const QLabel* label : entry->findChildren<QLabel*>())
@@ -264,7 +281,41 @@ TEST_F(TurnViewTest, ATurnOpensItsSourcesAsItWasLeft) {
     turn.evidence = {object({{QStringLiteral("id"), QStringLiteral("F1")}})};
     const auto view = show(turn, true);
     EXPECT_TRUE(view->sources()->isOpen());
-    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("evidence")).size(), 1);
+    view->show();
+    QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("evidence")).size(), 1);
+}
+
+// A group of a thousand items builds the entries that are seen, and those further down as
+// the person scrolls to them, never all at once.
+TEST_F(TurnViewTest, AnOpenGroupBuildsOnlyTheEntriesInView) {
+    Turn turn = answered();
+    for (int index = 0; index < 1000; ++index)
+        turn.evidence.append(
+            object({{QStringLiteral("id"), QStringLiteral("F%1").arg(index)},
+                    {QStringLiteral("title"), QStringLiteral("Disk")},
+                    {QStringLiteral("source"), QStringLiteral("machine")},
+                    {QStringLiteral("facts"),
+                     object({{QStringLiteral("free"), 12},
+                             {QStringLiteral("total"), 100},
+                             {QStringLiteral("status"), QStringLiteral("ok")}})}}));
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* view = new TurnView(model, turn, true);
+    area.setWidget(view);
+    area.resize(640, 400);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const std::vector<QWidget*>& entries = view->sources()->entries()->entries();
+    const auto unbuilt = [&] { return std::count(entries.cbegin(), entries.cend(), nullptr); };
+    QTRY_VERIFY(entries.front() != nullptr);
+    EXPECT_GT(unbuilt(), 900);
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    QTRY_VERIFY(entries.back() != nullptr);
+    EXPECT_GT(unbuilt(), 800);
+    const auto facts = entries.back()->findChildren<QLabel*>(QStringLiteral("fact"));
+    ASSERT_EQ(facts.size(), 3);
+    EXPECT_EQ(facts.first()->text(), QStringLiteral("free: 12"));
 }
 
 TEST_F(TurnViewTest, SourceCountIsGroupedForTheInterfaceLanguage) {

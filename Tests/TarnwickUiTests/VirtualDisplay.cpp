@@ -18,6 +18,10 @@ VirtualDisplay::VirtualDisplay() {
     display_ = XOpenDisplay(name_.toLatin1().constData());
     // A window can go between listing it and asking about it; the question then just fails.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // Top-level windows being mapped, and the startup messages sent to the root window.
+    XSelectInput(display_, DefaultRootWindow(display_),
+                 SubstructureNotifyMask | PropertyChangeMask);
+    XFlush(display_);
 }
 
 VirtualDisplay::~VirtualDisplay() {
@@ -87,6 +91,54 @@ QString VirtualDisplay::title(unsigned long window) const {
         XFree(property.value);
     }
     return text;
+}
+
+QString VirtualDisplay::windowClass(unsigned long window) const {
+    XClassHint hint = {};
+    QString found;
+    if (XGetClassHint(display_, window, &hint)) {
+        found = QString::fromLocal8Bit(hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return found;
+}
+
+bool VirtualDisplay::everMapped(qint64 pid) const {
+    readEvents();
+    return mappedBy_.contains(pid);
+}
+
+QStringList VirtualDisplay::startupMessages() const {
+    readEvents();
+    return startupMessages_;
+}
+
+// A startup message comes in pieces of 20 bytes from one window, the first of them marked, and
+// ends at its first NUL byte.
+void VirtualDisplay::readEvents() const {
+    const Atom begin = XInternAtom(display_, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom more = XInternAtom(display_, "_NET_STARTUP_INFO", False);
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MapNotify) {
+            mappedBy_.append(processOf(event.xmap.window));
+            continue;
+        }
+        const Atom type = event.xclient.message_type;
+        if (event.type != ClientMessage || (type != begin && type != more))
+            continue;
+        QByteArray& message = partialMessages_[event.xclient.window];
+        if (type == begin)
+            message.clear();
+        const QByteArray piece(event.xclient.data.b, 20);
+        const qsizetype end = piece.indexOf('\0');
+        message += piece.left(end < 0 ? piece.size() : end);
+        if (end >= 0)
+            startupMessages_.append(QString::fromUtf8(partialMessages_.take(event.xclient.window)));
+    }
 }
 
 } // namespace tarnwick

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 struct _XDisplay;
 
@@ -28,14 +30,25 @@ public:
     bool shows(qint64 pid, const QString& title) const;
     // What the window's close button does.
     void close(unsigned long window) const;
+    // The class part of the window's WM_CLASS.
+    QString windowClass(unsigned long window) const;
+    // Whether any top-level window of the process was ever mapped since the display started.
+    bool everMapped(qint64 pid) const;
+    // The startup-notification messages broadcast since the display started, in order.
+    QStringList startupMessages() const;
 
 private:
     qint64 processOf(unsigned long window) const;
     QString title(unsigned long window) const;
+    // Takes in what the display reported so far.
+    void readEvents() const;
 
     QProcess server_;
     QString name_;
     _XDisplay* display_ = nullptr;
+    mutable QList<qint64> mappedBy_;
+    mutable QHash<unsigned long, QByteArray> partialMessages_;
+    mutable QStringList startupMessages_;
 };
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,21 @@ QVariant evaluated(QWebEnginePage* page, const QString& script) {
     if (!QTest::qWaitFor([&result] { return result->has_value(); }, pageWaitMs))
         return {};
     return result->value_or(QVariant());
+}
+
+void clickElement(QWebEngineView* view, const QString& id) {
+    const QVariantList middle =
+        evaluated(view->page(), QStringLiteral("(function () {"
+                                               "  const r = document.getElementById('%1')"
+                                               "      .getBoundingClientRect();"
+                                               "  return [r.x + r.width / 2, r.y + r.height / 2];"
+                                               "})()")
+                                    .arg(id))
+            .toList();
+    ASSERT_EQ(middle.size(), 2) << "no element " << id.toStdString();
+    QWidget* surface = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(surface, Qt::LeftButton, {},
+                      QPoint(qRound(middle.at(0).toDouble()), qRound(middle.at(1).toDouble())));
 }
 
 LoadCounter::LoadCounter(QWebEnginePage* page) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QWebEnginePage;
+class QWebEngineView;
 
 namespace tarnwick {
 
@@ -20,6 +21,9 @@ constexpr int pageWaitMs = 60'000;
 
 // The value of a script run in the page, or an invalid value when the page never answered.
 QVariant evaluated(QWebEnginePage* page, const QString& script);
+
+// Clicks the middle of the page's element with this id as a person does, with the mouse.
+void clickElement(QWebEngineView* view, const QString& id);
 
 // Counts the loads of a page that reached an end (success, failure or stop).
 class LoadCounter final : public QObject {

@@ -165,8 +165,12 @@ void AssistantView::showDeleteDialog() {
         deleteDialog_->setObjectName(QStringLiteral("deleteDialog"));
         deleteDialog_->setWindowModality(Qt::WindowModal);
         deleteDialog_->setIcon(QMessageBox::Warning);
+        // The title comes from the engine: shown as it stands, never read as markup.
+        deleteDialog_->setTextFormat(Qt::PlainText);
         deleteButton_ = deleteDialog_->addButton(QString(), QMessageBox::DestructiveRole);
-        deleteDialog_->addButton(QMessageBox::Cancel);
+        // Return must not delete: it presses Cancel, also after Tab has moved to Delete.
+        deleteButton_->setAutoDefault(false);
+        deleteDialog_->setDefaultButton(deleteDialog_->addButton(QMessageBox::Cancel));
         connect(deleteDialog_, &QMessageBox::finished, this, &AssistantView::deleteDialogClosed);
         deleteDialog_->open();
     }

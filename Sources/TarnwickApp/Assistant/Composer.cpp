@@ -6,6 +6,7 @@
 #include "TarnwickApp/Assistant/Start.h"
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/EvenDigitsLabel.h"
 #include "TarnwickApp/Look/FieldChrome.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -82,10 +83,13 @@ QWidget* Composer::scopeRow() {
     scope_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     scope_->setIcon(symbol(QStringLiteral("scope"), Theme::text()));
     scope_->setMenu(new QMenu(scope_));
+    // Disabled (while busy), it looks as a disabled secondary button does.
     scope_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; "
                                          "padding: 4px 10px; color: %2; }"
+                                         "QToolButton:disabled { border-color: %3; color: %4; }"
                                          "QToolButton::menu-indicator { image: none; width: 0; }")
-                              .arg(Theme::borderStrong().name(), Theme::text().name()));
+                              .arg(Theme::borderStrong().name(), Theme::text().name(),
+                                   Theme::border().name(), Theme::muted().name()));
     layout->addWidget(scope_);
     layout->addStretch(1);
 
@@ -106,10 +110,9 @@ QWidget* Composer::scopeRow() {
     blocked_->setWordWrap(false);
     layout->addWidget(blocked_);
 
-    counter_ = makeLabel(QString(), Format::plain, tarnwick::font(TextStyle::monospacedCaption),
-                         Theme::muted(), false, row);
+    counter_ = new EvenDigitsLabel(row);
     counter_->setObjectName(QStringLiteral("counter"));
-    counter_->setWordWrap(false);
+    counter_->setFont(caption);
     layout->addWidget(counter_);
     return row;
 }

@@ -1,5 +1,7 @@
 #include "TarnwickApp/Assistant/ConversationRow.h"
 
+#include "TarnwickApp/Look/AccessibleState.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -45,14 +47,15 @@ ConversationRow::ConversationRow(QString id, QString title, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(title_);
+    setAccessibleSelected(this, false);
+    trackFocusRing(this);
 }
 
 void ConversationRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
-    // Stands for the "selected" trait where Qt's buttons have no such state.
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    setAccessibleSelected(this, selected);
     update();
 }
 
@@ -85,6 +88,8 @@ void ConversationRow::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(leading, background.top(), 2, background.height()), Theme::focus());
         painter.restore();
     }
+    if (showsFocusRing(this))
+        drawFocusRing(painter, background, 8);
     QColor color = Theme::text();
     if (!isEnabled())
         color = Theme::muted();

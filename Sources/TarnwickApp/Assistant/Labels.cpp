@@ -1,6 +1,5 @@
 #include "TarnwickApp/Assistant/Labels.h"
 
-#include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 
 #include "TarnwickApp/Look/WrappingLabel.h"
@@ -29,8 +28,12 @@ QLabel* makeLabel(const QString& text, Format format, const QFont& font, const Q
                   bool selectable, QWidget* parent) {
     auto* label = new WrappingLabel(parent);
     // Engine texts are never read as markup: only `rendered` makes rich text.
-    label->setTextFormat(format == Format::plain ? Qt::PlainText : Qt::RichText);
-    label->setText(format == Format::plain ? text : rendered(text));
+    if (format == Format::plain) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    } else {
+        label->showRendered(text);
+    }
     label->setFont(font);
     label->setWordWrap(true);
     label->setOpenExternalLinks(false);

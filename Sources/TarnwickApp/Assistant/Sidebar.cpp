@@ -5,6 +5,7 @@
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Assistant/SymbolButton.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
@@ -73,6 +74,8 @@ QWidget* Sidebar::footer(std::function<void()> openSettings) {
     status->addWidget(statusSymbol_, 0, Qt::AlignVCenter);
     statusText_ = makeLabel(QString(), Format::plain, caption, Theme::text(), false, status_);
     statusText_->setObjectName(QStringLiteral("statusLine"));
+    // The status is one element named by its line; the label would say it a second time.
+    hideFromAccessibility(statusText_);
     status->addWidget(statusText_, 1, Qt::AlignVCenter);
     row->addWidget(status_, 1, Qt::AlignVCenter);
     settings_ = new SymbolButton(symbol(QStringLiteral("gearshape"), Theme::text()), footer);

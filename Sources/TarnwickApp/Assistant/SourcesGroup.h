@@ -10,8 +10,11 @@ class QToolButton;
 
 namespace tarnwick {
 
-// The evidence of an answer behind a disclosure header, "Sources (N)". The entries are built
-// the first time the group opens, so a long transcript pays only for what is read.
+class EvidenceList;
+
+// The evidence of an answer behind a disclosure header, "Sources (N)". Its entries are built
+// only while the group is open, and only those that come into view, so a long transcript pays
+// only for what is read.
 class SourcesGroup : public RoundedPanel {
     Q_OBJECT
 public:
@@ -20,6 +23,8 @@ public:
     bool isOpen() const { return open_; }
     void setOpen(bool open);
     QToolButton* header() const { return header_; }
+    // The entries, null until the group first opens.
+    EvidenceList* entries() const { return body_; }
 
     // The title: the count with the digit grouping of the interface language.
     static QString title(const Lookup& lookup, qsizetype count);
@@ -34,7 +39,7 @@ private:
     Lookup lookup_;
     QList<QJsonObject> evidence_;
     QToolButton* header_;
-    QWidget* body_ = nullptr;
+    EvidenceList* body_ = nullptr;
     bool open_ = false;
 };
 

@@ -40,8 +40,9 @@ TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* pa
     : QAbstractScrollArea(parent), model_(model), welcome_(welcome) {
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
-    // Always shown, so that the column's width does not depend on its own height.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown only when there is something to scroll. The column it narrows is measured again;
+    // narrower, the content only grows taller, so the bar, once needed, stays.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
     viewport()->setAutoFillBackground(true);
@@ -220,6 +221,9 @@ TurnView* TranscriptView::build(qsizetype index) {
             measured_[index] = false;
         queueArrange();
     });
+    // A part of the turn that finds its height later (the entries of its sources as they come
+    // into view, a long answer laid out in slices) has it measured again.
+    view->installEventFilter(this);
     built_.insert(index, view);
     return view;
 }
@@ -305,6 +309,12 @@ void TranscriptView::scrollContentsBy(int, int) {
 bool TranscriptView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport() && event->type() == QEvent::Resize) {
         arrange();
+    } else if (event->type() == QEvent::LayoutRequest && watched != welcome_) {
+        const qsizetype index = built_.key(qobject_cast<TurnView*>(watched), -1);
+        if (index >= 0 && measured_[std::size_t(index)]) {
+            measured_[std::size_t(index)] = false;
+            queueArrange();
+        }
     } else if (watched == welcome_ && event->type() == QEvent::LayoutRequest) {
         // The welcome panel changed its texts: measured again.
         measuredWidth_ = -1;

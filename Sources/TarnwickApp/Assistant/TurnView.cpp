@@ -128,6 +128,8 @@ void TurnView::addSeparator() {
     line->setObjectName(QStringLiteral("separator"));
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
+    // Its own role: in the transcript it would take the scroll area's, which fills with Base.
+    line->setBackgroundRole(QPalette::Window);
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, Theme::border());
     line->setPalette(palette);

@@ -9,9 +9,9 @@
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/WindowStyle.h"
+#include "TarnwickApp/Look/Windows.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/PermissionBanner.h"
 #include "TarnwickApp/Upkeep/UpdateAlert.h"
 #include "TarnwickApp/Upkeep/UpdateToolbarButton.h"
@@ -30,6 +30,7 @@ namespace {
 
 // The product's name stands as written in every language.
 const QString productName = QStringLiteral("Project Tarnwick");
+const QString settingsWindow = QStringLiteral("settings");
 
 enum Page { pagesPage, checkingPage, notBuiltPage, unavailablePage };
 
@@ -57,13 +58,14 @@ QCoro::Task<> refreshEverything(QPointer<Model> model) {
 
 } // namespace
 
-DashboardView::DashboardView(const AppContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), model_(*context.model), web_(*context.web),
+DashboardView::DashboardView(const AppContext& context, Windows* windows, QWidget* parent)
+    : QWidget(parent), context_(context), windows_(windows), model_(*context.model),
+      web_(*context.web),
       toolbar_(new DashboardToolbar(model_, web_, [this](const QString& id) { openWindow(id); })),
       banner_(new Banner()), bannerProgress_(new BusyIndicator()),
       serverButton_(new SecondaryButton()), content_(new QStackedWidget()),
       checking_(new CheckingPanel(model_)), notBuilt_(new NotBuiltPanel(model_)),
-      unavailable_(new UnavailablePanel(model_, [this] { openWindow(WindowRegistry::settings); })) {
+      unavailable_(new UnavailablePanel(model_, [this] { openWindow(settingsWindow); })) {
     setMinimumSize(900, 620);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -86,9 +88,13 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent)
             [this] { model_.dashboardAction(QStringLiteral("serve"), Model::serveTimeout); });
     connect(&model_, &Model::dashboardModeChanged, this, [this] {
         redraw();
-        showMode();
+        if (isVisible())
+            showMode();
     });
-    connect(&model_, &Model::localeSeedChanged, this, &DashboardView::showMode);
+    connect(&model_, &Model::localeSeedChanged, this, [this] {
+        if (isVisible())
+            showMode();
+    });
     connect(&model_, &Model::dashboardBuiltAtChanged, this, &DashboardView::buildTimeChanged);
     for (const auto changed : {&Model::dashboardFailureChanged, &Model::dashboardWorkingChanged,
                                &Model::languageChanged})
@@ -100,7 +106,7 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent)
         connect(&web_, changed, this, &DashboardView::redraw);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
+                if (state == Qt::ApplicationActive && isVisible())
                     model_.refreshDashboard();
             });
     shownBuiltAt_ = model_.dashboardBuiltAt();
@@ -120,11 +126,13 @@ QWidget* DashboardView::webPanel() {
 }
 
 // Each time the window shows the view (not when the desktop restores it): the hooks, the
-// pages of the current mode, and fresh state from the engine.
+// pages of the current mode, and fresh state from the engine. The change rules run only while
+// the view is shown; what changed meanwhile is taken as it stands now.
 void DashboardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    shownBuiltAt_ = model_.dashboardBuiltAt();
     installHooks();
     showMode();
     redraw();
@@ -156,10 +164,12 @@ void DashboardView::installHooks() {
         updates->workInFlight = [model] {
             return model && (model->busy() || model->dashboardWorking());
         };
-        const QPointer<WindowRegistry> windows(context_.windows);
-        updates->prompt = [model, windows](const QString& version, Updates::Answer answer) {
+        // The windows live as long as this view: they go only after their windows.
+        const QPointer<DashboardView> self(this);
+        updates->prompt = [model, self](const QString& version, Updates::Answer answer) {
             if (model)
-                UpdateAlert::show(*model, windows, version, std::move(answer));
+                UpdateAlert::show(*model, self ? self->windows_ : nullptr, version,
+                                  std::move(answer));
             else
                 answer(false);
         };
@@ -175,14 +185,16 @@ void DashboardView::showMode() {
 // A rebuild while the pages are shown: the new pages replace the old ones.
 void DashboardView::buildTimeChanged() {
     const std::optional<QString>& builtAt = model_.dashboardBuiltAt();
+    if (!isVisible())
+        return;
     if (shownBuiltAt_ && builtAt && *shownBuiltAt_ != *builtAt)
         web_.reload();
     shownBuiltAt_ = builtAt;
 }
 
 void DashboardView::openWindow(const QString& id) const {
-    if (context_.windows)
-        context_.windows->open(id);
+    if (windows_)
+        windows_->open(id);
 }
 
 void DashboardView::redraw() {

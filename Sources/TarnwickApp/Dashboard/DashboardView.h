@@ -20,6 +20,7 @@ class LoadFailureCard;
 class NotBuiltPanel;
 class SecondaryButton;
 class UnavailablePanel;
+class Windows;
 class WebViewHost;
 
 // The content of the dashboard window: the permission banner, the notice about the dashboard
@@ -30,8 +31,9 @@ class DashboardView final : public QWidget {
     Q_OBJECT
 public:
     // Needs the context's model and web controller; the updates controller, the login item and
-    // the window registry are used when present.
-    explicit DashboardView(const AppContext& context, QWidget* parent = nullptr);
+    // the application's windows are used when present.
+    explicit DashboardView(const AppContext& context, Windows* windows = nullptr,
+                           QWidget* parent = nullptr);
 
     // The window title: the page's own title, with the source of the pages after it.
     QString titleText() const;
@@ -63,6 +65,7 @@ private:
     QWidget* webPanel();
 
     AppContext context_;
+    Windows* windows_;
     Model& model_;
     WebController& web_;
     DashboardToolbar* toolbar_;

@@ -5,6 +5,8 @@
 #include "TarnwickApp/Dashboard/PageLocaleScript.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QTextDocumentFragment>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -20,6 +22,16 @@ namespace {
 constexpr int abortedLoad = -3;
 // What a served page that outlived its time limit reports, in the engine's own wording.
 const QString timedOut = QStringLiteral("net::ERR_TIMED_OUT");
+// How much earlier than the load the engine may date the document that the load brought.
+constexpr double clockSlackMs = 50;
+
+// Some of the engine's descriptions are templates of its own error pages: only their words
+// describe the failure.
+QString plainDescription(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QTextDocumentFragment::fromHtml(text).toPlainText().simplified();
+}
 
 template <typename T>
 void assign(WebController* web, T& field, const T& value, void (WebController::*changed)()) {
@@ -35,13 +47,17 @@ const QString WebController::profileName = QStringLiteral("dashboard");
 
 WebController::WebController(QObject* parent) : QObject(parent) {
     liveLoadLimit_.setSingleShot(true);
-    liveLoadLimit_.setInterval(liveLoadLimitMs);
+    liveLoadLimit_.setInterval(liveLoadLimit);
     connect(&liveLoadLimit_, &QTimer::timeout, this, &WebController::liveLoadTimedOut);
 }
 
 void WebController::prepare() {
     if (prepared())
         return;
+    // The engine keeps its pages from assistive technology on this system unless asked before
+    // its first page; it builds their tree only while such a technology listens.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     profile_ = new QWebEngineProfile(profileName, this);
     profile_->setUrlRequestInterceptor(new FileReadGuard(origin_, this));
     page_ = new DashboardPage(profile_, *this);
@@ -56,7 +72,7 @@ void WebController::prepare() {
     connect(page_, &QWebEnginePage::titleChanged, this, &WebController::readTitle);
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebController::loadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebController::reload);
-    connect(page_, &QWebEnginePage::visibleChanged, this, &WebController::followVisibility);
+    connect(page_, &QWebEnginePage::visibleChanged, this, &WebController::settleLifecycle);
     emit viewCreated();
 }
 
@@ -116,6 +132,7 @@ void WebController::load(const DashboardOrigin& origin) {
     QWebEngineHttpRequest request(origin.base());
     request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     request.setHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
+    liveLoadStarted_ = QDateTime::currentMSecsSinceEpoch();
     liveLoadLimit_.start();
     page_->load(request);
 }
@@ -151,15 +168,22 @@ void WebController::loadingChanged(const QWebEngineLoadingInfo& info) {
     readTitle();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage())
         finished();
-    else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
-             info.errorCode() != abortedLoad)
-        failed(info.errorString());
-    followVisibility(page_->isVisible());
+    else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        ended(info);
+    settleLifecycle();
 }
 
 void WebController::finished() {
     setLoadError(std::nullopt);
     readPageLanguage();
+}
+
+// A server that answers with an error status still answers: its own page is shown, as any other.
+void WebController::ended(const QWebEngineLoadingInfo& info) {
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        finished();
+    else if (info.errorCode() != abortedLoad)
+        failed(plainDescription(info.errorString()));
 }
 
 void WebController::failed(const QString& description) {
@@ -168,11 +192,24 @@ void WebController::failed(const QString& description) {
         onLiveFailure();
 }
 
+// The limit is the main document's: once it has arrived, what still loads are its parts. The
+// document tells by its time origin whether it came with this load or was there before it.
 void WebController::liveLoadTimedOut() {
     if (!isLoading_)
         return;
-    page_->triggerAction(QWebEnginePage::Stop);
-    failed(timedOut);
+    const QPointer<WebController> self(this);
+    const double started = double(liveLoadStarted_) - clockSlackMs;
+    page_->runJavaScript(QStringLiteral("performance.timeOrigin"),
+                         [self, started](const QVariant& origin) {
+                             if (!self || !self->isLoading_ || origin.toDouble() >= started)
+                                 return;
+                             self->page_->triggerAction(QWebEnginePage::Stop);
+                             self->failed(timedOut);
+                         });
+}
+
+void WebController::setLiveLoadLimit(std::chrono::milliseconds limit) {
+    liveLoadLimit_.setInterval(limit);
 }
 
 void WebController::readPageLanguage() {
@@ -213,13 +250,26 @@ void WebController::setLoadError(const std::optional<QString>& error) {
     assign(this, loadError_, error, &WebController::loadErrorChanged);
 }
 
-void WebController::followVisibility(bool visible) {
-    if (visible)
-        thaw();
-    else if (!isLoading_ && page_->lifecycleState() == QWebEnginePage::LifecycleState::Active)
-        page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+void WebController::pageDialogOpened() {
+    ++openDialogs_;
 }
 
+void WebController::pageDialogClosed() {
+    --openDialogs_;
+    settleLifecycle();
+}
+
+// Never in the middle of a load or while a dialog of the page waits: the load would stall, and
+// the dialog's answer would reach a page that no longer runs.
+void WebController::settleLifecycle() {
+    using State = QWebEnginePage::LifecycleState;
+    const bool keepRunning = page_->isVisible() || isLoading_ || openDialogs_ > 0;
+    const State wanted = keepRunning ? State::Active : State::Frozen;
+    if (page_->lifecycleState() != wanted)
+        page_->setLifecycleState(wanted);
+}
+
+// A frozen page takes no load: it runs again first, until the load has ended.
 void WebController::thaw() {
     if (page_->lifecycleState() != QWebEnginePage::LifecycleState::Active)
         page_->setLifecycleState(QWebEnginePage::LifecycleState::Active);

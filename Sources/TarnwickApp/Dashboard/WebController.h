@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -36,8 +37,8 @@ class WebController final : public QObject {
 public:
     // The name of the persistent profile whose local storage the pages keep across runs.
     static const QString profileName;
-    // How long a served page may take to load.
-    static constexpr int liveLoadLimitMs = 60'000;
+    // How long the main document of a served page may take to arrive.
+    static constexpr std::chrono::milliseconds liveLoadLimit{60'000};
 
     explicit WebController(QObject* parent = nullptr);
     ~WebController() override;
@@ -49,12 +50,19 @@ public:
     QWebEngineView* view();
     DashboardPage* page();
 
+    // A page dialog waits for the person from here until `pageDialogClosed`: the page must stay
+    // as it is until the dialog hands its answer back.
+    void pageDialogOpened();
+    void pageDialogClosed();
+
     // Hands the pages of `origin` the language and locale seed: the language script is
     // renewed when either changed, a new origin is loaded, a new seed reloads the same one.
     void show(const DashboardOrigin& origin, bool russian, int seed);
     void load(const DashboardOrigin& origin);
     void reload();
     std::optional<QUrl> currentURL() const;
+    // Tests wait less than the people do.
+    void setLiveLoadLimit(std::chrono::milliseconds limit);
 
     const std::optional<DashboardOrigin>& origin() const { return origin_; }
     bool canGoBack() const { return canGoBack_; }
@@ -86,14 +94,15 @@ private:
     void installScripts(bool russian, int seed);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void finished();
+    void ended(const QWebEngineLoadingInfo& info);
     void failed(const QString& description);
     void readPageLanguage();
     void mirror();
     void readTitle();
     void setLoadError(const std::optional<QString>& error);
-    // A page no visible window shows is discarded, so a hidden dashboard costs no CPU: a merely
-    // frozen page still keeps the engine's compositor busy. It loads again when shown.
-    void followVisibility(bool visible);
+    // A page no visible window shows is frozen, so a hidden dashboard runs none of its scripts;
+    // it keeps everything the person did in it and thaws when shown again.
+    void settleLifecycle();
     void thaw();
     void liveLoadTimedOut();
 
@@ -101,6 +110,8 @@ private:
     DashboardPage* page_ = nullptr;
     QPointer<QWebEngineView> view_;
     QTimer liveLoadLimit_;
+    // When the running load of a served page started, in milliseconds since the epoch.
+    qint64 liveLoadStarted_ = 0;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     bool isLoading_ = false;
@@ -109,6 +120,7 @@ private:
     std::optional<DashboardOrigin> origin_;
     int shownSeed_ = -1;
     std::optional<bool> shownRussian_;
+    int openDialogs_ = 0;
 };
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 // but the C++ runtime, so a second launch hands its reopen to the running copy and ends
 // without loading the toolkit; when no copy answers it becomes the application by executing
 // the desktop program beside it, which checks again under its lock.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,14 +12,17 @@
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::string_view reopen = "reopen\n";
 constexpr std::string_view answer = "ok\n";
-constexpr int answerMilliseconds = 3000;
+// The running copy may be busy for a few seconds, starting the web view say.
+constexpr int answerMilliseconds = 10000;
+// Far longer than any activation token; the running copy refuses longer lines.
+constexpr std::size_t longestToken = 512;
 
 enum class HandOver { none, answered, silent };
 
@@ -50,6 +54,33 @@ bool readAnswer(int fd) {
     return received == answer;
 }
 
+// A folder of this user's that nobody else may enter.
+bool isPrivateFolder(const char* path) {
+    struct stat info {};
+    return path && *path && lstat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == getuid() && (info.st_mode & 077) == 0;
+}
+
+// The other end of a connected socket runs as this user.
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
+}
+
+// The reopen line, with the launch's activation token when it brought one that the running
+// copy can take (printable, without spaces).
+std::string reopenLine() {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (!token || !*token)
+        token = std::getenv("DESKTOP_STARTUP_ID");
+    const std::string_view value = token ? token : "";
+    const bool usable =
+        !value.empty() && value.size() <= longestToken &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7f; });
+    return usable ? "reopen " + std::string(value) + "\n" : std::string("reopen\n");
+}
+
 HandOver handOver(const char* runtime, bool background) {
     const std::string path = std::string(runtime) + "/" TARNWICK_BUNDLE_ID ".socket";
     sockaddr_un address{};
@@ -61,8 +92,10 @@ HandOver handOver(const char* runtime, bool background) {
     if (fd < 0)
         return HandOver::none;
     HandOver outcome = HandOver::none;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        peerIsThisUser(fd)) {
         outcome = HandOver::answered;
+        const std::string reopen = reopenLine();
         if (!background)
             outcome =
                 write(fd, reopen.data(), reopen.size()) == static_cast<ssize_t>(reopen.size()) &&
@@ -85,8 +118,9 @@ bool backgroundLaunch(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Elsewhere the desktop program finds the running copy in its own private folder.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
+    if (isPrivateFolder(runtime)) {
         switch (handOver(runtime, backgroundLaunch(argc, argv))) {
         case HandOver::answered:
             return 0;

@@ -1,5 +1,6 @@
 #include "TarnwickApp/Look/ButtonFace.h"
 
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickCore/Palette/Palette.h"
@@ -69,6 +70,8 @@ void drawButton(QPushButton* button, const ButtonFace& face) {
     painter.setPen(edged ? QPen(face.edge, 1.0) : Qt::NoPen);
     painter.setBrush(face.fill);
     painter.drawRoundedRect(shape, Palette::radiusControl, Palette::radiusControl);
+    if (showsFocusRing(button))
+        drawFocusRing(painter, button->rect(), Palette::radiusControl);
     QRect content(QPoint(), buttonContent(button));
     content.moveCenter(button->rect().center());
     if (const int side = iconSide(button); side > 0) {

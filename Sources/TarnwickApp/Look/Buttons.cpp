@@ -1,12 +1,11 @@
 #include "TarnwickApp/Look/Buttons.h"
 
 #include "TarnwickApp/Look/ButtonFace.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/Hover.h"
 #include "TarnwickApp/Look/TextStyle.h"
 
-#include <QApplication>
-
-#include <optional>
+#include "TarnwickPlatform/DesktopMotion.h"
 
 namespace tarnwick {
 
@@ -40,10 +39,10 @@ ButtonFace currentFace(const QPushButton* button, const Hover* hover, FaceOf fac
 bool reduceMotion() {
     if (reduceMotionOverride())
         return *reduceMotionOverride();
-    return !QApplication::isEffectEnabled(Qt::UI_General);
+    return DesktopMotion::shared().reduced();
 }
 
-void setReduceMotion(bool on) {
+void setReduceMotion(std::optional<bool> on) {
     reduceMotionOverride() = on;
 }
 
@@ -51,6 +50,7 @@ PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent), hover_(new Hover(this)) {
     setFont(tarnwick::font(TextStyle::body, QFont::DemiBold));
     setAttribute(Qt::WA_Hover);
+    trackFocusRing(this);
 }
 
 QSize PrimaryButton::sizeHint() const {
@@ -74,6 +74,7 @@ void PrimaryButton::leaveEvent(QEvent* event) {
 SecondaryButton::SecondaryButton(const QString& text, bool destructive, QWidget* parent)
     : QPushButton(text, parent), destructive_(destructive), hover_(new Hover(this)) {
     setAttribute(Qt::WA_Hover);
+    trackFocusRing(this);
 }
 
 void SecondaryButton::setDestructive(bool on) {

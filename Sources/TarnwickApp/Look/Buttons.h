@@ -2,11 +2,14 @@
 
 #include <QPushButton>
 
+#include <optional>
+
 namespace tarnwick {
 
-// Whether hover changes are animated; follows the desktop's animations setting at start.
+// Whether hover changes are immediate: the desktop's animations setting, unless set here
+// (nothing goes back to the desktop's).
 bool reduceMotion();
-void setReduceMotion(bool on);
+void setReduceMotion(std::optional<bool> on);
 
 // The accent-filled button of a window's main action.
 class PrimaryButton : public QPushButton {

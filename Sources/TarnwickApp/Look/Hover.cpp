@@ -2,6 +2,7 @@
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickPlatform/DesktopMotion.h"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -10,6 +11,8 @@ namespace tarnwick {
 
 Hover::Hover(QWidget* button)
     : QObject(button), button_(button), animation_(new QVariantAnimation(this)) {
+    // Asks the desktop now, so that its answer is in before the first hover.
+    DesktopMotion::shared();
     animation_->setDuration(Theme::hoverMilliseconds());
     animation_->setEasingCurve(QEasingCurve::OutQuad);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

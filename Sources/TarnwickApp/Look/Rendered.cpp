@@ -1,5 +1,7 @@
 #include "TarnwickApp/Look/Rendered.h"
 
+#include "TarnwickApp/Look/CharacterReference.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -11,6 +13,9 @@
 namespace tarnwick {
 
 namespace {
+
+// A hyphen held to what follows it by a word joiner (U+2060).
+const QString joinedHyphen = QStringLiteral("-\u2060");
 
 // Lines end at a line feed that does not follow a carriage return: such a pair is one
 // character and keeps its line whole.
@@ -136,9 +141,16 @@ int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) 
     case MD_TEXT_NULLCHAR:
         output->html += QChar(QChar::ReplacementCharacter);
         break;
-    case MD_TEXT_ENTITY:
-        // The reader admits only "&name;", "&#digits;" and "&#xhex;", which carry no markup.
-        output->html += QString::fromUtf8(text, qsizetype(size));
+    case MD_TEXT_ENTITY: {
+        // Decoded here rather than by the label, which knows fewer names and would take a
+        // reference to no character (U+0000, a lone surrogate) as it stands.
+        const QByteArrayView reference(text, qsizetype(size));
+        output->html +=
+            decodedReference(reference).value_or(QString::fromUtf8(reference)).toHtmlEscaped();
+        break;
+    }
+    case MD_TEXT_CODE:
+        output->html += output->sourceText(text, size).toHtmlEscaped().replace(u'-', joinedHyphen);
         break;
     default:
         output->html += output->sourceText(text, size).toHtmlEscaped();
@@ -160,6 +172,10 @@ QString plain(const QString& text) {
 }
 
 } // namespace
+
+QString withoutHyphenJoiners(QString text) {
+    return text.replace(joinedHyphen, QStringLiteral("-"));
+}
 
 QString rendered(const QString& text) {
     if (text.isEmpty())

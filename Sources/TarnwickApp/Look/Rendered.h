@@ -9,4 +9,9 @@ namespace tarnwick {
 // every line break and space is kept, and no link stays clickable.
 QString rendered(const QString& text);
 
+// Inline code (a command) never breaks at a hyphen: `rendered` puts a word joiner (U+2060)
+// after each of its hyphens. The joiners only hold lines together; a copy of rendered text
+// leaves them out, so that it gives the command as written.
+QString withoutHyphenJoiners(QString text);
+
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "TarnwickApp/Look/SecureField.h"
 
 #include "TarnwickApp/Look/FieldChrome.h"
+#include "TarnwickCore/Secrets/Wipe.h"
 
 #include <limits>
 
@@ -20,8 +21,19 @@ void SecureField::setTitle(const QString& title) {
 }
 
 void SecureField::wipe() {
-    // Setting the text, unlike clearing it, drops the undo history with the old value.
+    // What the field holds is overwritten where it lies, then let go. Setting the text, unlike
+    // clearing it, drops the undo history with the old value.
+    QString held = text();
+    tarnwick::wipe(held);
     setText(QString());
+}
+
+QString SecureField::takeText() {
+    const QString held = text();
+    // A copy of its own, so that wiping the field leaves the taken text whole.
+    QString taken(held.constData(), held.size());
+    wipe();
+    return taken;
 }
 
 } // namespace tarnwick

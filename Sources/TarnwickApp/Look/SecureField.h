@@ -13,8 +13,10 @@ public:
 
     // Shown while the field is empty; also names the field for assistive technology.
     void setTitle(const QString& title);
-    // Empties the field together with its undo history.
+    // Empties the field together with its undo history, overwriting the text it held.
     void wipe();
+    // The text, in a copy of its own that the caller wipes, and the field wiped.
+    QString takeText();
 };
 
 } // namespace tarnwick

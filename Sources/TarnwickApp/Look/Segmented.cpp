@@ -1,9 +1,12 @@
 #include "TarnwickApp/Look/Segmented.h"
 
+#include "TarnwickApp/Look/AccessibleState.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickCore/Palette/Palette.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,11 +28,11 @@ QFrame* separator(QWidget* parent) {
     return line;
 }
 
-// The buttons draw only their labels; the row paints the fills so that the rounded edge
-// stays whole over them.
+// The buttons draw only their labels; the row paints the fills and the focus ring so that
+// the rounded edge stays whole over them.
 QString segmentSheet(bool selected) {
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                          " padding: 5px 14px; }")
+                          " padding: 5px 14px; outline: none; }")
         .arg(selected ? Theme::onAccent().name() : Theme::text().name());
 }
 
@@ -38,7 +41,8 @@ QString segmentSheet(bool selected) {
 Segmented::Segmented(QList<Option> options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(1, 1, 1, 1);
+    // The edge is drawn inside the buttons' own area: the row is exactly their size.
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (qsizetype index = 0; index < options_.size(); ++index) {
         if (index > 0)
@@ -51,6 +55,9 @@ Segmented::Segmented(QList<Option> options, QWidget* parent)
             emit selectionChanged(selection_);
         });
         row->addWidget(button, 0, Qt::AlignVCenter);
+        // The row draws the focus ring, so it follows its buttons' focus.
+        trackFocusRing(button);
+        button->installEventFilter(this);
         buttons_.append(button);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -67,6 +74,7 @@ void Segmented::restyle() {
         const bool selected = options_[index].id == selection_;
         QPushButton* button = buttons_[index];
         button->setChecked(selected);
+        setAccessibleSelected(button, selected);
         button->setFont(
             tarnwick::font(TextStyle::callout, selected ? QFont::DemiBold : QFont::Normal));
         button->setStyleSheet(segmentSheet(selected));
@@ -90,6 +98,18 @@ void Segmented::paintEvent(QPaintEvent*) {
     }
     painter.setPen(QPen(Theme::borderStrong(), 1.0));
     painter.drawPath(outline);
+    for (const QPushButton* button : buttons_) {
+        if (showsFocusRing(button)) {
+            painter.setClipPath(outline);
+            drawFocusRing(painter, button->geometry(), Palette::radiusControl);
+        }
+    }
+}
+
+bool Segmented::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tarnwick

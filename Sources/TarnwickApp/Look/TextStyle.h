@@ -8,6 +8,8 @@ namespace tarnwick {
 enum class TextStyle { body, callout, caption, title2, title3, monospacedCaption };
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+// Every digit and letter takes the same advance, as in a monospaced face.
+bool hasEvenAdvances(const QFont& font);
 // A fixed size in points (the 28, 40 and 44 point texts), in the body font's family.
 QFont fixedFont(qreal points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 

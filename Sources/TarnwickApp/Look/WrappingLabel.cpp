@@ -1,13 +1,20 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include "TarnwickApp/Look/Rendered.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
-#include <QTextDocument>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace tarnwick {
 namespace {
@@ -16,6 +23,17 @@ namespace {
 constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
+// How long laying out may hold the event loop at a time; a long text is laid out in several
+// such slices, the first when its height is first asked for.
+constexpr int sliceMilliseconds = 6;
+// Sources at least this long are rendered on a worker thread: the main thread never holds
+// still for longer than a frame or two for them.
+constexpr qsizetype renderedInBackground = 16 * 1024;
+// Widths whose layout is kept: the few that layouts ask about while settling.
+constexpr std::size_t keptWidths = 4;
+
+// Set on the view while it shows rich text, which only `rendered` makes.
+const char* const renderedProperty = "tarnwickRendered";
 
 // Marks the view for the accessibility factory, which is asked about every object.
 const char* const unspokenProperty = "tarnwickUnspoken";
@@ -27,6 +45,20 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+    // A copy of rendered text gives it as written, without the joiners that only hold a
+    // command's hyphens to their lines; other text is copied as it stands.
+    QMimeData* createMimeDataFromSelection() const override {
+        QMimeData* selected = QTextEdit::createMimeDataFromSelection();
+        if (!property(renderedProperty).toBool())
+            return selected;
+        const std::unique_ptr<QMimeData> owned(selected);
+        auto* copy = new QMimeData;
+        copy->setText(withoutHyphenJoiners(selected->text()));
+        if (selected->hasHtml())
+            copy->setHtml(withoutHyphenJoiners(selected->html()));
+        return copy;
+    }
 };
 
 // The label speaks for its text, as labels do, or keeps it from assistive technology when
@@ -54,47 +86,113 @@ QAccessibleInterface* viewInterface(const QString&, QObject* object) {
 
 } // namespace
 
-WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), view_(new TextView(this)) {
+bool WrappingLabel::Shown::operator==(const Shown& other) const {
+    // A long text is compared by its shared data first: asked on every query and paint.
+    return format == other.format && alignment == other.alignment && flags == other.flags &&
+           (text.isSharedWith(other.text) || text == other.text);
+}
+
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
     static const bool unspoken = [] {
         QAccessible::installFactory(viewInterface);
         return true;
     }();
     Q_UNUSED(unspoken);
     setWordWrap(true);
-    setFocusProxy(view_);
-    view_->setReadOnly(true);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    view_->setLineWrapMode(QTextEdit::WidgetWidth);
-    view_->viewport()->setAutoFillBackground(false);
-    view_->document()->setDocumentMargin(0);
+    continuation_.setSingleShot(true);
+    continuation_.setInterval(0);
+    connect(&continuation_, &QTimer::timeout, this, &WrappingLabel::continueLayout);
 }
 
 WrappingLabel::~WrappingLabel() = default;
 
+void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
+    if (mode == wrapMode_)
+        return;
+    wrapMode_ = mode;
+    forget();
+    updateGeometry();
+    update();
+}
+
+void WrappingLabel::showRendered(const QString& source) {
+    setTextFormat(Qt::RichText);
+    const quint64 rendering = ++renderings_;
+    if (source.size() < renderedInBackground) {
+        pendingLength_ = 0;
+        setText(rendered(source));
+        return;
+    }
+    pendingLength_ = source.size();
+    setText(QString());
+    QThreadPool::globalInstance()->start([label = QPointer(this), rendering, source]() mutable {
+        const QString html = rendered(source);
+        auto styled = std::make_shared<const StyledText>(styledText(html, Qt::RichText));
+        QMetaObject::invokeMethod(
+            qApp,
+            [label = std::move(label), rendering, html, styled = std::move(styled)]() mutable {
+                if (label)
+                    label->applyRendered(rendering, html, std::move(styled));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// The rendered text and its styles as the worker made them, so that the label does not
+// read the text again.
+void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
+                                  std::shared_ptr<const StyledText> styled) {
+    if (rendering != renderings_)
+        return;
+    pendingLength_ = 0;
+    setText(html);
+    shown_ = Shown{text(), textFormat(), alignment(), textInteractionFlags()};
+    styled_ = std::move(styled);
+    laidOut_.clear();
+    continuation_.stop();
+    if (view_) {
+        showInView();
+        placeView();
+    }
+    updateGeometry();
+    update();
+}
+
+bool WrappingLabel::complete() const {
+    if (rendering())
+        return false;
+    sync();
+    return laidOutAt(textWidth()).finished();
+}
+
+QList<LaidOutText::Line> WrappingLabel::lines() const {
+    sync();
+    return laidOutAt(textWidth()).lines();
+}
+
 int WrappingLabel::heightForWidth(int width) const {
     sync();
-    const auto known = heights_.constFind(width);
-    if (known != heights_.constEnd())
-        return *known;
-    const int height = measure(width, nullptr);
-    heights_.insert(width, height);
-    return height;
+    const QMargins margins = contentsMargins();
+    const int textWidth = width - margins.left() - margins.right();
+    if (pendingLength_ > 0) {
+        // Lines of average characters, as many as the source holds.
+        const int perLine = std::max(1, textWidth / std::max(1, fontMetrics().averageCharWidth()));
+        return int(pendingLength_ / perLine + 1) * fontMetrics().lineSpacing() + margins.top() +
+               margins.bottom();
+    }
+    const LaidOutText& text = laidOutAt(textWidth);
+    return int(std::ceil(text.height())) + margins.top() + margins.bottom();
 }
 
 QSize WrappingLabel::sizeHint() const {
     sync();
-    if (!hint_) {
-        const QMargins margins = contentsMargins();
-        const int preferred = fontMetrics().averageCharWidth() * preferredCharacters +
-                              margins.left() + margins.right();
-        qreal used = 0;
-        const int height = measure(preferred, &used);
-        hint_ = QSize(int(std::ceil(used)) + margins.left() + margins.right(), height);
-    }
-    return *hint_;
+    const QMargins margins = contentsMargins();
+    const int preferred = fontMetrics().averageCharWidth() * preferredCharacters;
+    const LaidOutText& text = laidOutAt(preferred);
+    // A text not laid out to its end fills its lines.
+    const qreal used = text.finished() ? text.usedWidth() : preferred;
+    return {int(std::ceil(used)) + margins.left() + margins.right(),
+            int(std::ceil(text.height())) + margins.top() + margins.bottom()};
 }
 
 QSize WrappingLabel::minimumSizeHint() const {
@@ -108,17 +206,28 @@ void WrappingLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::PaletteChange) {
-        heights_.clear();
-        hint_.reset();
         shown_.reset();
         updateGeometry();
         update();
     }
 }
 
-void WrappingLabel::paintEvent(QPaintEvent*) {
-    // The view draws the text.
+void WrappingLabel::paintEvent(QPaintEvent* event) {
     sync();
+    if (QAccessible::isActive() && !view_)
+        QMetaObject::invokeMethod(
+            this, [this] { ensureView(); }, Qt::QueuedConnection);
+    // While the view is up, it draws the text.
+    if (view_)
+        return;
+    const QRect area = contentsRect();
+    const LaidOutText& text = laidOutAt(area.width());
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QPointF origin(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
+    text.draw(&painter, origin, QRectF(event->rect() & area));
+    if (!text.finished())
+        continuation_.start();
 }
 
 void WrappingLabel::resizeEvent(QResizeEvent* event) {
@@ -126,38 +235,103 @@ void WrappingLabel::resizeEvent(QResizeEvent* event) {
     placeView();
 }
 
-// The text sits in the label as the label's vertical alignment puts it, centred by default.
-void WrappingLabel::placeView() const {
-    const QRect area = contentsRect();
-    const QMargins margins = contentsMargins();
-    const int textHeight =
-        qMin(area.height(), heightForWidth(width()) - margins.top() - margins.bottom());
-    int top = 0;
-    if (alignment() & Qt::AlignVCenter)
-        top = (area.height() - textHeight) / 2;
-    else if (alignment() & Qt::AlignBottom)
-        top = area.height() - textHeight;
-    view_->setGeometry(area.left(), area.top() + top, area.width(), textHeight);
-}
-
 void WrappingLabel::sync() const {
     const Shown current{text(), textFormat(), alignment(), textInteractionFlags()};
     if (shown_ == current)
         return;
+    const bool textChanged =
+        !shown_ || shown_->text != current.text || shown_->format != current.format;
     shown_ = current;
-    heights_.clear();
-    hint_.reset();
-    showIn(current);
-    placeView();
+    if (textChanged || !styled_)
+        styled_ = std::make_shared<const StyledText>(styledText(current.text, current.format));
+    laidOut_.clear();
+    continuation_.stop();
+    if (view_) {
+        showInView();
+        placeView();
+    }
 }
 
-void WrappingLabel::showIn(const Shown& shown) const {
+void WrappingLabel::forget() const {
+    shown_.reset();
+    styled_.reset();
+}
+
+LaidOutText& WrappingLabel::laidOutAt(int width) const {
+    width = std::max(width, 1);
+    const auto known = std::find_if(laidOut_.begin(), laidOut_.end(),
+                                    [width](const auto& text) { return text->width() == width; });
+    if (known != laidOut_.end()) {
+        std::rotate(known, known + 1, laidOut_.end());
+        return *laidOut_.back();
+    }
+    if (laidOut_.size() == keptWidths)
+        laidOut_.erase(laidOut_.begin());
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wrapMode_);
+    laidOut_.push_back(std::make_unique<LaidOutText>(styled_, font(), width, option));
+    laidOut_.back()->layOut(sliceMilliseconds);
+    return *laidOut_.back();
+}
+
+int WrappingLabel::textWidth() const {
+    return contentsRect().width();
+}
+
+// The text sits in the label as the label's vertical alignment puts it, centred by default.
+int WrappingLabel::textTop(int textHeight) const {
+    const int room = contentsRect().height() - std::min(contentsRect().height(), textHeight);
+    if (alignment() & Qt::AlignVCenter)
+        return room / 2;
+    if (alignment() & Qt::AlignBottom)
+        return room;
+    return 0;
+}
+
+// The rest of a long text, a slice at a time; its height counts once all of it is laid out.
+void WrappingLabel::continueLayout() {
+    sync();
+    LaidOutText& text = laidOutAt(textWidth());
+    if (!text.finished())
+        text.layOut(sliceMilliseconds);
+    if (text.finished())
+        updateGeometry();
+    else
+        continuation_.start();
+    update();
+}
+
+bool WrappingLabel::selectable() const {
+    return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void WrappingLabel::ensureView(Qt::FocusReason reason) {
+    if (view_)
+        return;
+    sync();
+    view_ = new TextView(this);
+    view_->setReadOnly(true);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setLineWrapMode(QTextEdit::WidgetWidth);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->document()->setDocumentMargin(0);
+    view_->installEventFilter(this);
+    showInView();
+    placeView();
+    view_->show();
+    if (hasFocus())
+        view_->setFocus(reason);
+    setFocusProxy(view_);
+}
+
+void WrappingLabel::showInView() const {
+    const Shown& shown = *shown_;
     view_->setTextInteractionFlags(shown.flags);
     view_->setFocusPolicy(focusPolicy());
     // A text that cannot be selected leaves clicks to what holds it, as a label does.
-    const bool selectable =
-        shown.flags & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    view_->setAttribute(Qt::WA_TransparentForMouseEvents, !selectable);
+    view_->setAttribute(Qt::WA_TransparentForMouseEvents, !selectable());
     view_->viewport()->setCursor(cursor());
 
     // Under a window's style sheet a child does not follow its parent's font: set both.
@@ -168,28 +342,120 @@ void WrappingLabel::showIn(const Shown& shown) const {
     view_->setPalette(palette);
     QTextOption option = view_->document()->defaultTextOption();
     option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrapMode_);
+    view_->setWordWrapMode(wrapMode_);
     view_->document()->setDefaultTextOption(option);
 
     // The text last, so that it is laid out once, in its font.
     const bool rich = shown.format == Qt::RichText ||
                       (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
+    view_->setProperty(renderedProperty, rich);
     if (rich)
         view_->setHtml(shown.text);
     else
         view_->setPlainText(shown.text);
-    measured_.reset(view_->document()->clone());
 }
 
-// The height of the text at `width` (contents margins included) and, if asked, the width its
-// lines take, measured in a copy so that the view keeps its own layout.
-int WrappingLabel::measure(int width, qreal* usedWidth) const {
-    const QMargins margins = contentsMargins();
-    measured_->setTextWidth(qMax(1, width - margins.left() - margins.right()));
-    const qreal height = measured_->size().height();
-    if (usedWidth)
-        *usedWidth = measured_->idealWidth();
-    return int(std::ceil(height)) + margins.top() + margins.bottom();
+void WrappingLabel::placeView() const {
+    if (!view_)
+        return;
+    const QRect area = contentsRect();
+    const int height =
+        heightForWidth(width()) - contentsMargins().top() - contentsMargins().bottom();
+    view_->setGeometry(area.left(), area.top() + textTop(height), area.width(),
+                       std::min(area.height(), height));
+}
+
+// The press that brings the view up, and the rest of its gesture, reach the view as if it
+// had been there: the label holds the mouse until the button is released.
+void WrappingLabel::forward(QEvent* event) {
+    if (!view_) {
+        event->ignore();
+        return;
+    }
+    QWidget* target = view_->viewport();
+    if (event->type() == QEvent::ContextMenu) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        QContextMenuEvent copy(menu->reason(), target->mapFrom(this, menu->pos()),
+                               menu->globalPos(), menu->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+        event->setAccepted(copy.isAccepted());
+        return;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QMouseEvent copy(mouse->type(), target->mapFrom(this, mouse->position()),
+                     mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+                     mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    QCoreApplication::sendEvent(target, &copy);
+    event->setAccepted(copy.isAccepted());
+}
+
+void WrappingLabel::mousePressEvent(QMouseEvent* event) {
+    if (!selectable()) {
+        event->ignore();
+        return;
+    }
+    ensureView();
+    forward(event);
+}
+
+void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
+    if (!selectable()) {
+        event->ignore();
+        return;
+    }
+    ensureView();
+    forward(event);
+}
+
+// QLabel's own handlers of keys and focus read the whole text into a document of their own;
+// the view does that work, and only while it is up.
+void WrappingLabel::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
+
+void WrappingLabel::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    ensureView(event->reason());
+}
+
+void WrappingLabel::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+}
+
+bool WrappingLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A menu or another window in front leaves the text in use.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            QMetaObject::invokeMethod(this, &WrappingLabel::dropViewIfIdle, Qt::QueuedConnection);
+    }
+    return QLabel::eventFilter(watched, event);
+}
+
+// The label draws its text again once nothing is selected in the view and the focus is
+// elsewhere.
+void WrappingLabel::dropViewIfIdle() {
+    if (!view_ || view_->hasFocus() || view_->textCursor().hasSelection() ||
+        QAccessible::isActive())
+        return;
+    setFocusProxy(nullptr);
+    view_->hide();
+    view_->deleteLater();
+    view_ = nullptr;
+    update();
 }
 
 } // namespace tarnwick

@@ -1,26 +1,47 @@
 #pragma once
 
-#include <QHash>
+#include "TarnwickApp/Look/LaidOutText.h"
+
 #include <QLabel>
+#include <QPointer>
 #include <QString>
+#include <QTextEdit>
+#include <QTextOption>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
-
-class QTextDocument;
-class QTextEdit;
+#include <vector>
 
 namespace tarnwick {
 
 // A word-wrapped label whose lines also break inside a word too long for its width (a path,
 // an address, an identifier), where a plain label lets such a word run past its edge and
-// clips it. It keeps its text, format, colour and interaction flags as a label does; a
-// read-only text view laid over it shows them, so selecting and copying give the text as it
-// stands.
+// clips it. It keeps its text, format, colour and interaction flags as a label does.
+//
+// It draws its own text, laid out once per width and a part at a time, so a transcript of
+// thousands of labels and an answer of megabytes cost what is drawn. A read-only text view
+// laid over it takes over only while the text is in use: from a press in selectable text or
+// the keyboard focus until the focus leaves with nothing selected, and whenever assistive
+// technology is listening, so selecting and copying give the text as it stands.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
     ~WrappingLabel() override;
+
+    // How lines break; by default between words, and anywhere in a word wider than a line.
+    void setWrapMode(QTextOption::WrapMode mode);
+    // Shows `rendered(source)` as rich text. A long source is rendered on a worker thread: until
+    // it is done the label is empty and as tall as the source would be.
+    void showRendered(const QString& source);
+    // Whether a long source is still being rendered.
+    bool rendering() const { return pendingLength_ > 0; }
+    // Whether the text is rendered and laid out to its end at the label's width.
+    bool complete() const;
+    // The view that selects and copies the text while it is in use; null otherwise.
+    QTextEdit* textView() const { return view_; }
+    // The lines as drawn at the label's width, as far as they are laid out.
+    QList<LaidOutText::Line> lines() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -31,6 +52,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Shown {
@@ -38,22 +68,38 @@ private:
         Qt::TextFormat format;
         Qt::Alignment alignment;
         Qt::TextInteractionFlags flags;
-        bool operator==(const Shown&) const = default;
+        bool operator==(const Shown& other) const;
     };
 
-    // Brings the view up to the label's text, format, alignment and flags; QLabel's setters
-    // are not virtual, so every query and paint asks for this first.
+    // Brings the laid-out text and the view up to the label's text, format, alignment and
+    // flags; QLabel's setters are not virtual, so every query and paint asks for this first.
     void sync() const;
-    void showIn(const Shown& shown) const;
-    void placeView() const;
-    int measure(int width, qreal* usedWidth) const;
+    void forget() const;
+    // The text laid out at `width` (contents margins excluded), a first part laid out at once.
+    LaidOutText& laidOutAt(int width) const;
+    int textWidth() const;
+    int textTop(int textHeight) const;
+    void continueLayout();
+    void applyRendered(quint64 rendering, const QString& html,
+                       std::shared_ptr<const StyledText> styled);
+    bool selectable() const;
 
-    QTextEdit* view_;
-    // A copy of the shown text for measuring heights at the widths layouts ask about.
-    mutable std::unique_ptr<QTextDocument> measured_;
+    void ensureView(Qt::FocusReason reason = Qt::OtherFocusReason);
+    void showInView() const;
+    void placeView() const;
+    void forward(QEvent* event);
+    void dropViewIfIdle();
+
+    QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     mutable std::optional<Shown> shown_;
-    mutable QHash<int, int> heights_;
-    mutable std::optional<QSize> hint_;
+    mutable std::shared_ptr<const StyledText> styled_;
+    // The text laid out at the widths asked about last, newest last.
+    mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
+    mutable QTimer continuation_;
+    QPointer<QTextEdit> view_;
+    // Counts the sources given to `showRendered`, so that only the last one's result shows.
+    quint64 renderings_ = 0;
+    qsizetype pendingLength_ = 0;
 };
 
 } // namespace tarnwick

@@ -17,8 +17,9 @@ void Model::setLanguage(AppLanguage value) {
 
 void Model::languageChangedFrom(AppLanguage previous) {
     // Stored even for `system`, so the older Boolean choice is no longer read.
-    defaults_->setValue(Localization::choiceKey, rawValue(language_));
-    Localization::pinBundleLanguage(language_, *defaults_);
+    const bool stored = defaults_->setValue(Localization::choiceKey, rawValue(language_)) &&
+                        Localization::pinBundleLanguage(language_, *defaults_);
+    noteStored(Stored::language, stored);
     // Switching to the language the system already prefers changes nothing visible.
     if (Localization::resolve(previous, preferredLanguages_()) == languageCode())
         return;

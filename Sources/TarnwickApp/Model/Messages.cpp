@@ -71,7 +71,7 @@ const QList<MessageRow>& messageRows() {
                         "it measures this machine and builds the pages."),
          Fill::none},
         {{QStringLiteral("unknown-workspace")},
-         QStringLiteral("This folder is not an Tarnwick workspace yet. Create it with "
+         QStringLiteral("This folder is not a Tarnwick workspace yet. Create it with "
                         "`project-tarnwick full init` (with TARNWICK_HOME set to it), or choose an "
                         "existing workspace in Settings."),
          Fill::none},

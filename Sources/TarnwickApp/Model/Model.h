@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 
 namespace tarnwick {
@@ -78,6 +79,7 @@ class Model final : public QObject {
     Q_PROPERTY(std::optional<QString> modelState READ modelState NOTIFY modelStateChanged)
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(std::optional<QDateTime> savedAt READ savedAt NOTIFY savedAtChanged)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged)
     Q_PROPERTY(
         std::optional<QString> deleting READ deleting WRITE setDeleting NOTIFY deletingChanged)
     Q_PROPERTY(tarnwick::DashboardMode dashboardMode READ dashboardMode NOTIFY dashboardModeChanged)
@@ -200,7 +202,8 @@ public:
     static QString resolved(const QString& path);
     QCoro::Task<> saveSettings();
     QCoro::Task<> setAnalytics(bool on);
-    QCoro::Task<> loadAnalytics();
+    // Reads the switch; a load stopped through `stop` ends its engine call and changes nothing.
+    QCoro::Task<> loadAnalytics(std::stop_token stop = {});
     // `en` or `ru`: the language of every text lookup and date.
     QString languageCode() const;
     void adoptPageLocale(const QString& code);
@@ -227,6 +230,8 @@ public:
     const std::optional<QString>& modelState() const { return modelState_; }
     int revision() const { return revision_; }
     const std::optional<QDateTime>& savedAt() const { return savedAt_; }
+    // A change of the paths or of the language could not be stored: it holds only until quit.
+    bool unsaved() const { return !unsaved_.empty(); }
     const std::optional<QString>& deleting() const { return deleting_; }
     const DashboardMode& dashboardMode() const { return dashboardMode_; }
     const std::optional<QString>& dashboardBuiltAt() const { return dashboardBuiltAt_; }
@@ -277,6 +282,7 @@ signals:
     void modelStateChanged();
     void revisionChanged();
     void savedAtChanged();
+    void unsavedChanged();
     void deletingChanged();
     void dashboardModeChanged();
     void dashboardBuiltAtChanged();
@@ -363,10 +369,11 @@ private:
 
     // Secret requests
     static QCoro::Task<> watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> clock);
-    // Reads the phrase store on a worker thread: a keychain call may wait on an unlock prompt.
+    // Reads the phrase store on a worker thread: a keychain call waits on D-Bus.
     QCoro::Task<SecretPromptStage> storedStage();
-    // Writes the phrase on a worker thread; false when the store fails.
-    QCoro::Task<bool> writePhrase(QString phrase);
+    // Writes the phrase on a worker thread, where the desktop's unlock prompt may wait for the
+    // person; the stage that the outcome leaves.
+    QCoro::Task<SecretPromptStage> writePhrase(QString phrase);
     QCoro::Task<> answerUnavailable(QList<SecretRequest> requests);
     void dropSecretRequest(const QString& requestId);
 
@@ -375,6 +382,10 @@ private:
     // Starts over with a new engine or workspace: replies still on their way are dropped.
     void resetInstallation(const QString& executable, const QString& workspace);
     void languageChangedFrom(AppLanguage previous);
+    // The settings that a save can leave unstored.
+    enum class Stored { paths, language };
+    // Publishes whether the last write of these settings was stored.
+    void noteStored(Stored settings, bool stored);
 
     QString executable_;
     QString workspace_;
@@ -400,6 +411,7 @@ private:
     std::optional<QString> modelState_;
     int revision_ = 0;
     std::optional<QDateTime> savedAt_;
+    std::set<Stored> unsaved_;
     std::optional<QString> deleting_;
     DashboardMode dashboardMode_;
     std::optional<QString> dashboardBuiltAt_;

@@ -32,33 +32,37 @@ QCoro::Task<bool> Model::savePhrase(QString text) {
     if (!phrase || phraseSaving_)
         co_return false;
     assign(phraseSaving_, true, &Model::phraseSavingChanged);
-    const bool written = co_await writePhrase(*phrase);
-    assign(secretStage_,
-           written ? SecretPromptStage::prompt(*phrase) : SecretPromptStage::unavailable(),
-           &Model::secretStageChanged);
+    SecretPromptStage stage = co_await writePhrase(*phrase);
+    const bool written = stage.kind() == SecretPromptStage::Kind::prompt;
+    assign(secretStage_, std::move(stage), &Model::secretStageChanged);
     // The phrase settings show what the store holds now, not what was asked of it.
     co_await readPhraseStage();
     assign(phraseSaving_, false, &Model::phraseSavingChanged);
     co_return written;
 }
 
-QCoro::Task<bool> Model::writePhrase(QString phrase) {
+QCoro::Task<SecretPromptStage> Model::writePhrase(QString phrase) {
     if (!phraseStore_)
-        co_return false;
+        co_return SecretPromptStage::unavailable();
     const QPointer<Model> self(this);
-    QFuture<bool> writing =
+    QFuture<SecretPromptStage> writing =
         QtConcurrent::run([store = phraseStore_, lock = phraseStoreLock_, phrase] {
             const std::lock_guard hold(*lock);
             try {
                 store->write(phrase);
-                return true;
+                return SecretPromptStage::prompt(phrase);
+            } catch (const PhraseStoreError& error) {
+                // The person dismissed the desktop's unlock prompt: the keyring stays locked.
+                return error.kind() == PhraseStoreError::Kind::locked
+                           ? SecretPromptStage::locked()
+                           : SecretPromptStage::unavailable();
             } catch (...) {
-                return false;
+                return SecretPromptStage::unavailable();
             }
         });
-    const bool written = co_await writing;
+    SecretPromptStage stage = co_await writing;
     stopIfReleased(self);
-    co_return written;
+    co_return stage;
 }
 
 } // namespace tarnwick

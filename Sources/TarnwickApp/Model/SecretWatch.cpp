@@ -3,8 +3,10 @@
 #include "TarnwickApp/Model/Lookup.h"
 
 #include "TarnwickCore/Secrets/SecretText.h"
+#include "TarnwickCore/Secrets/Wipe.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -73,6 +75,8 @@ QCoro::Task<> Model::readSecretRequests() {
         co_return;
     SecretPromptStage stage = co_await storedStage();
     assign(secretStage_, std::move(stage), &Model::secretStageChanged);
+    // A locked keyring is not an unusable one: the requests wait, and the window says why,
+    // until the person unlocks it.
     if (secretStage_.kind() == SecretPromptStage::Kind::unavailable) {
         // Without a phrase no prompt can be trusted, so the engine is told at once.
         co_await answerUnavailable(*listed);
@@ -98,6 +102,11 @@ QCoro::Task<> Model::answerUnavailable(QList<SecretRequest> requests) {
 }
 
 QCoro::Task<> Model::answerSecret(SecretRequest request, std::optional<QString> value) {
+    // The key, and the request map that shares its characters, do not outlive the answer.
+    const auto wiping = qScopeGuard([&value] {
+        if (value)
+            wipe(*value);
+    });
     const std::optional<TextMap> map =
         value ? SecretRequest::input(QStringLiteral("store"), request.requestId, value)
               : SecretRequest::input(QStringLiteral("decline"), request.requestId);

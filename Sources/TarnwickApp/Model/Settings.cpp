@@ -1,15 +1,16 @@
 #include "TarnwickApp/Model/Model.h"
 
+#include "TarnwickCore/Text/CharacterClasses.h"
+
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace tarnwick {
 namespace {
 
-// Spaces and tabs only: a line break in a path is the person's, not padding.
-QString trimmedBlanks(QString text) {
-    static const QRegularExpression padding(QStringLiteral("\\A[ \\t]+|[ \\t]+\\z"));
-    return text.remove(padding);
+// Spaces and tabs only, of every kind (a pasted no-break space too): a line break in a path is
+// the person's, not padding.
+QString trimmedBlanks(const QString& text) {
+    return trimmed(text, isSpaceOrTab).toString();
 }
 
 // The path with links and dot segments resolved, or nothing when it does not exist.
@@ -52,8 +53,9 @@ QCoro::Task<> Model::saveSettings() {
     setWorkspace(resolved(workspace_));
     setExecutable(trimmedBlanks(executable_));
     const bool changed = executable_ != activeExecutable_ || workspace_ != activeWorkspace_;
-    defaults_->setValue(QStringLiteral("executable"), executable_);
-    defaults_->setValue(QStringLiteral("workspace"), workspace_);
+    const bool stored = defaults_->setValue(QStringLiteral("executable"), executable_) &&
+                        defaults_->setValue(QStringLiteral("workspace"), workspace_);
+    noteStored(Stored::paths, stored);
     if (changed)
         resetInstallation(executable_, workspace_);
     assign(savedAt_, std::nullopt, &Model::savedAtChanged);
@@ -61,7 +63,8 @@ QCoro::Task<> Model::saveSettings() {
         assign(dashboardMode_, DashboardMode{}, &Model::dashboardModeChanged);
     co_await refresh();
     co_await refreshDashboard();
-    if (connected_)
+    // Settings that will not be there at the next launch were not saved.
+    if (connected_ && stored)
         assign(savedAt_, std::optional(QDateTime::currentDateTime()), &Model::savedAtChanged);
 }
 
@@ -86,6 +89,15 @@ void Model::resetInstallation(const QString& executable, const QString& workspac
     assign(connected_, false, &Model::connectedChanged);
 }
 
+void Model::noteStored(Stored settings, bool stored) {
+    std::set<Stored> unsaved = unsaved_;
+    if (stored)
+        unsaved.erase(settings);
+    else
+        unsaved.insert(settings);
+    assign(unsaved_, std::move(unsaved), &Model::unsavedChanged);
+}
+
 QCoro::Task<> Model::setAnalytics(bool on) {
     const Reply reply = co_await attemptWithin(
         QStringLiteral("analytics"),
@@ -97,9 +109,13 @@ QCoro::Task<> Model::setAnalytics(bool on) {
     assign(analyticsOn_, switchOf(reply.object), &Model::analyticsOnChanged);
 }
 
-QCoro::Task<> Model::loadAnalytics() {
-    const Reply reply = co_await attemptWithin(
-        QStringLiteral("analytics"), analyticsRequest(QStringLiteral("status")), assistantTimeout);
+QCoro::Task<> Model::loadAnalytics(std::stop_token stop) {
+    const Reply reply =
+        co_await attemptWithin(QStringLiteral("analytics"),
+                               analyticsRequest(QStringLiteral("status")), assistantTimeout, stop);
+    // A load that its section gave up on tells nothing about the switch.
+    if (stop.stop_requested())
+        co_return;
     assign(analyticsOn_, reply.error ? std::nullopt : switchOf(reply.object),
            &Model::analyticsOnChanged);
 }

@@ -7,6 +7,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickCore/Secrets/SecretText.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -60,12 +61,14 @@ void PhraseSetup::reset() {
 }
 
 QCoro::Task<> PhraseSetup::save() {
-    // A saved phrase turns the model's stage, and with it the window, to the request form.
+    // A saved phrase turns the model's stage, and with it the window, to the request form. Only
+    // the rule refuses: a second click while a save runs does not.
     const QPointer<PhraseSetup> self(this);
-    const bool saved = co_await model_.savePhrase(phrase_->text());
+    const QString typed = phrase_->text();
+    const bool saved = co_await model_.savePhrase(typed);
     if (!self)
         co_return;
-    refused_ = !saved;
+    refused_ = !saved && !Phrase::normalized(typed);
     if (saved)
         phrase_->wipe();
     render();

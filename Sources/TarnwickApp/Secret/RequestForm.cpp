@@ -71,8 +71,11 @@ RequestForm::RequestForm(Model& model, QWidget* parent) : QWidget(parent), model
     buttons->addStretch();
     layout->addSpacing(spaceAboveButtons);
     layout->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, [this] { answer(std::nullopt); });
-    connect(save_, &QPushButton::clicked, this, [this] { answer(key_->text()); });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        key_->wipe();
+        answer(std::nullopt);
+    });
+    connect(save_, &QPushButton::clicked, this, [this] { answer(key_->takeText()); });
 }
 
 void RequestForm::buildDetails() {
@@ -192,8 +195,8 @@ void RequestForm::fitDetails() {
     details_->setFixedHeight(std::min(detailsHeight, std::max(needed, 0)));
 }
 
+// The model wipes the key once the answer is sent.
 void RequestForm::answer(std::optional<QString> value) {
-    key_->wipe();
     model_.answerSecret(request_, std::move(value));
 }
 

@@ -46,13 +46,15 @@ void SecretPromptView::build() {
     banner_ = new Banner(this);
     unavailable_ = textLabel(tarnwick::font(TextStyle::body), Theme::muted(), false, this);
     unavailable_->setObjectName(QStringLiteral("unavailable"));
+    locked_ = textLabel(tarnwick::font(TextStyle::body), Theme::muted(), false, this);
+    locked_->setObjectName(QStringLiteral("locked"));
     phraseSetup_ = new PhraseSetup(model_, this);
     phraseSetup_->setObjectName(QStringLiteral("phraseSetup"));
     form_ = new RequestForm(model_, this);
     form_->setObjectName(QStringLiteral("requestForm"));
-    for (QWidget* item :
-         {static_cast<QWidget*>(banner_), static_cast<QWidget*>(unavailable_),
-          static_cast<QWidget*>(phraseSetup_), static_cast<QWidget*>(form_), buildEmpty()})
+    for (QWidget* item : {static_cast<QWidget*>(banner_), static_cast<QWidget*>(unavailable_),
+                          static_cast<QWidget*>(locked_), static_cast<QWidget*>(phraseSetup_),
+                          static_cast<QWidget*>(form_), buildEmpty()})
         layout->addWidget(item);
     layout->addStretch();
 }
@@ -90,6 +92,11 @@ void SecretPromptView::render() {
         QStringLiteral("This release of Project Tarnwick cannot keep your phrase yet, so it shows "
                        "no secret prompt. Store a key yourself with vault.py put in your own "
                        "shell.")));
+    locked_->setVisible(stage.kind() == Kind::locked);
+    locked_->setText(lookup.plain(
+        QStringLiteral("Your keyring is locked, so this window cannot show your phrase and takes "
+                       "no key. Unlock the keyring, for example by saving your phrase in "
+                       "Settings, and the request appears here.")));
     phraseSetup_->setVisible(stage.kind() == Kind::needsPhrase);
     phraseSetup_->render();
     form_->setVisible(prompt && pending);

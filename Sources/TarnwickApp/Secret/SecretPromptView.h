@@ -16,7 +16,8 @@ class PhraseSetup;
 class RequestForm;
 
 // The secret window's content: the first pending secret request with the person's phrase, the
-// phrase setup while none is stored, or only a notice while the phrase cannot be kept. A typed
+// phrase setup while none is stored, or only a notice while the phrase cannot be kept or the
+// keyring is locked. A typed
 // key never outlives the request it was typed for, nor the window's closing.
 class SecretPromptView final : public QWidget {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     std::optional<QString> shownId_;
     Banner* banner_ = nullptr;
     QLabel* unavailable_ = nullptr;
+    QLabel* locked_ = nullptr;
     PhraseSetup* phraseSetup_ = nullptr;
     RequestForm* form_ = nullptr;
     QWidget* empty_ = nullptr;

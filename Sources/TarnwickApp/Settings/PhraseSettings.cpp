@@ -7,6 +7,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickCore/Secrets/SecretText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -47,7 +48,8 @@ PhraseSettings::PhraseSettings(Model& model, QWidget* parent)
 void PhraseSettings::redraw() {
     const Lookup lookup{model_.languageCode()};
     title_->setText(lookup.plain(QStringLiteral("Secret prompt phrase")));
-    const bool unavailable = model_.phraseStage().kind() == SecretPromptStage::Kind::unavailable;
+    const SecretPromptStage::Kind stage = model_.phraseStage().kind();
+    const bool unavailable = stage == SecretPromptStage::Kind::unavailable;
     notice_->setVisible(unavailable);
     form_->setVisible(!unavailable);
     caption_->setVisible(!unavailable);
@@ -56,18 +58,35 @@ void PhraseSettings::redraw() {
         "prompt. Store a key yourself with vault.py put in your own shell.")));
     field_->setTitle(lookup.plain(QStringLiteral("Your phrase")));
     save_->setText(lookup.plain(QStringLiteral("Save phrase")));
-    caption_->setText(
-        refused_ ? lookup.plain(QStringLiteral("A phrase is 3 to 64 characters on one line."))
-                 : lookup.plain(QStringLiteral("Every genuine secret prompt shows this phrase. It "
-                                               "is kept in your desktop's keyring.")));
+    caption_->setText(lookup.plain(captionText(stage)));
 }
 
-// The store is read whenever the section comes into view, on a worker: a locked keyring may
-// wait for its unlock prompt without holding up the window.
+QString PhraseSettings::captionText(SecretPromptStage::Kind stage) const {
+    if (refused_)
+        return QStringLiteral("A phrase is 3 to 64 characters on one line.");
+    if (stage == SecretPromptStage::Kind::locked)
+        return QStringLiteral(
+            "Your keyring is locked. Saving your phrase asks your desktop to unlock it.");
+    return QStringLiteral(
+        "Every genuine secret prompt shows this phrase. It is kept in your desktop's keyring.");
+}
+
+// The store is read whenever the section comes into view, on a worker: a keyring call waits on
+// the session bus, which must not hold up the window.
 void PhraseSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
         model_.readPhraseStage();
+}
+
+// A phrase typed and not saved goes with the window, as in the secret window.
+void PhraseSettings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    field_->wipe();
+    refused_ = false;
+    redraw();
 }
 
 // Return in the phrase field saves nothing, so a half-typed phrase is never sent by accident.
@@ -80,13 +99,15 @@ bool PhraseSettings::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// A refused phrase stays in the field for the person to correct; a saved one leaves it.
+// A refused phrase stays in the field for the person to correct; a saved one leaves it. Only
+// the rule refuses: a second click while a save runs, or a keyring that stays locked, does not.
 QCoro::Task<> PhraseSettings::save() {
     const QPointer<PhraseSettings> self(this);
-    const bool saved = co_await model_.savePhrase(field_->text());
+    const QString typed = field_->text();
+    const bool saved = co_await model_.savePhrase(typed);
     if (!self)
         co_return;
-    refused_ = !saved;
+    refused_ = !saved && !Phrase::normalized(typed);
     if (saved)
         field_->wipe();
     redraw();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickCore/Secrets/SecretPromptStage.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -10,7 +12,6 @@ namespace tarnwick {
 
 class Model;
 class SecondaryButton;
-class SecureField;
 class SecureField;
 
 // The settings section in which the person sets the phrase that every genuine
@@ -30,10 +31,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void redraw();
+    QString captionText(SecretPromptStage::Kind stage) const;
     QCoro::Task<> save();
 
     Model& model_;

@@ -50,23 +50,27 @@ SettingsStatus::SettingsStatus(Model& model, QWidget* parent)
       ready_(textLabel(tarnwick::font(TextStyle::callout), Theme::muted(), false, this)),
       failureSymbol_(new QLabel(this)),
       failureText_(textLabel(tarnwick::font(TextStyle::callout), Theme::text(), true, this)),
-      saved_(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this)) {
+      saved_(textLabel(tarnwick::font(TextStyle::caption), Theme::muted(), false, this)),
+      unsavedText_(textLabel(tarnwick::font(TextStyle::callout), Theme::text(), false, this)) {
     auto* connectedSymbol = new QLabel(this);
     drawSymbol(connectedSymbol, QStringLiteral("checkmark.circle.fill"), colour(Palette::positive));
     connectedRow_ = symbolRow(connectedSymbol, connectedText_, this);
     failureRow_ = symbolRow(failureSymbol_, failureText_, this);
+    auto* unsavedSymbol = new QLabel(this);
+    drawSymbol(unsavedSymbol, QStringLiteral("xmark.circle"), toneColor(Tone::negative));
+    unsavedRow_ = symbolRow(unsavedSymbol, unsavedText_, this);
     // The failure text is what `rendered` made of the message: markup, selectable.
     failureText_->setTextFormat(Qt::RichText);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    for (QWidget* part :
-         {connectedRow_, static_cast<QWidget*>(ready_), failureRow_, static_cast<QWidget*>(saved_)})
+    for (QWidget* part : {connectedRow_, static_cast<QWidget*>(ready_), failureRow_,
+                          static_cast<QWidget*>(saved_), unsavedRow_})
         layout->addWidget(part);
-    for (auto changed :
-         {&Model::connectedChanged, &Model::readyChanged, &Model::versionChanged,
-          &Model::failureChanged, &Model::savedAtChanged, &Model::languageCodeChanged})
+    for (auto changed : {&Model::connectedChanged, &Model::readyChanged, &Model::versionChanged,
+                         &Model::failureChanged, &Model::savedAtChanged, &Model::unsavedChanged,
+                         &Model::languageCodeChanged})
         connect(&model_, changed, this, &SettingsStatus::redraw);
     redraw();
 }
@@ -96,9 +100,13 @@ void SettingsStatus::redraw() {
         saved_->setText(
             lookup.text(QStringLiteral("Saved {time}"),
                         {{QStringLiteral("time"), savedTime(*savedAt, lookup.language)}}));
+    unsavedRow_->setVisible(model_.unsaved());
+    unsavedText_->setText(lookup.plain(
+        QStringLiteral("Your changes could not be saved, so they last only until Project "
+                       "Tarnwick quits. Check that your settings folder can be written.")));
     // With nothing to tell (while checking), the status takes no room and no gaps around it.
     setVisible(!connectedRow_->isHidden() || !ready_->isHidden() || !failureRow_->isHidden() ||
-               !saved_->isHidden());
+               !saved_->isHidden() || !unsavedRow_->isHidden());
 }
 
 // Beside a connection the failure is a warning; without one its tone says how bad it is.

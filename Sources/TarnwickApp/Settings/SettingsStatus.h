@@ -10,7 +10,7 @@ namespace tarnwick {
 class Model;
 
 // The state of the connection under the Save button: connected with its version, ready or the
-// failure, and when the saved settings last connected.
+// failure, when the saved settings last connected, and settings that could not be stored.
 class SettingsStatus final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +28,8 @@ public:
     QLabel* failureSymbol() const { return failureSymbol_; }
     QLabel* failureText() const { return failureText_; }
     QLabel* savedText() const { return saved_; }
+    QWidget* unsavedRow() const { return unsavedRow_; }
+    QLabel* unsavedText() const { return unsavedText_; }
     // The colour the failure's symbol is drawn in.
     QColor failureColor() const { return failureColor_; }
 
@@ -42,6 +44,8 @@ private:
     QLabel* failureSymbol_;
     QLabel* failureText_;
     QLabel* saved_;
+    QWidget* unsavedRow_;
+    QLabel* unsavedText_;
     QColor failureColor_;
 };
 

@@ -18,6 +18,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +94,8 @@ SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, 
          {&Model::executableChanged, &Model::workspaceChanged, &Model::languageChanged,
           &Model::languageCodeChanged, &Model::analyticsOnChanged, &Model::connectingChanged})
         connect(&model_, changed, this, &SettingsView::redraw);
-    connect(&loginItem_, &LoginItem::enabledChanged, this, &SettingsView::redraw);
+    for (auto changed : {&LoginItem::enabledChanged, &LoginItem::unsavedChanged})
+        connect(&loginItem_, changed, this, &SettingsView::redraw);
     redraw();
     fitHeight();
 }
@@ -214,9 +216,15 @@ void SettingsView::redraw() {
     login_->setText(openAtLogin);
     login_->setAccessibleName(openAtLogin);
     login_->setChecked(loginItem_.enabled());
-    loginNote_->setText(lookup.plain(QStringLiteral(
-        "Project Tarnwick opens when you log in and keeps working with its window closed. Quit it "
-        "from its menu (Ctrl+Q).")));
+    // A choice that could not be stored is told where the person made it.
+    const bool loginUnsaved = loginItem_.unsaved();
+    setTextColor(loginNote_, loginUnsaved ? toneColor(Tone::negative) : Theme::muted());
+    loginNote_->setText(lookup.plain(
+        loginUnsaved
+            ? QStringLiteral("Open at login was not changed: your settings could not be saved. "
+                             "Check that your settings folder can be written.")
+            : QStringLiteral("Project Tarnwick opens when you log in and keeps working with its "
+                             "window closed. Quit it from its menu (Ctrl+Q).")));
 
     const std::optional<bool> analytics = model_.analyticsOn();
     usage_->setVisible(analytics.has_value());
@@ -276,7 +284,19 @@ void SettingsView::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     setFocus();
-    model_.loadAnalytics();
+    if (usageLoad_)
+        usageLoad_->request_stop();
+    usageLoad_.emplace();
+    model_.loadAnalytics(usageLoad_->get_token());
+}
+
+// The usage-data load belongs to the section on screen and ends when the window goes.
+void SettingsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !usageLoad_)
+        return;
+    usageLoad_->request_stop();
+    usageLoad_.reset();
 }
 
 // Return is the window's default action, as long as nothing inside took it.

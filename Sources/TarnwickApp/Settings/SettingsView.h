@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -94,6 +96,8 @@ private:
     QLabel* checkingText_;
     SettingsStatus* status_;
     QLabel* closing_;
+    // Stops the usage-data load that the shown section started.
+    std::optional<std::stop_source> usageLoad_;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "TarnwickApp/Settings/Switch.h"
 
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -21,6 +22,7 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFont(tarnwick::font(TextStyle::body));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    trackFocusRing(this);
 }
 
 QSize Switch::sizeHint() const {
@@ -45,11 +47,8 @@ void Switch::paintEvent(QPaintEvent*) {
     painter.setBrush(Theme::raised());
     painter.drawEllipse(QRectF(x, body.top() + knobInset, knob, knob));
 
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::focus(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(body.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
+    if (showsFocusRing(this))
+        drawFocusRing(painter, body.adjusted(-0.5, -0.5, 0.5, 0.5), radius + 0.5);
     painter.setPen(isEnabled() ? Theme::text() : Theme::muted());
     painter.drawText(QRect(track.width() + titleGap, 0, width(), height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());

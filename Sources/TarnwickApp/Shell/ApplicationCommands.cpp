@@ -1,6 +1,7 @@
 #include "TarnwickApp/Shell/ApplicationCommands.h"
 
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include "TarnwickPlatform/Bundle.h"
@@ -15,7 +16,7 @@ ApplicationCommands::ApplicationCommands(QMenu* fileMenu, QMenu* helpMenu, Model
                                          WindowOpener openWindow, QObject* parent)
     : CommandGroup(parent), model_(model) {
     fileMenu->addSeparator();
-    add(fileMenu, QStringLiteral("Settings…"), QKeySequence::Preferences,
+    add(fileMenu, QStringLiteral("Settings…"), settingsShortcut,
         [openWindow] { openWindow(WindowRegistry::settings); });
     fileMenu->addSeparator();
     add(fileMenu, QStringLiteral("Quit Project Tarnwick"), QKeySequence(Qt::CTRL | Qt::Key_Q),

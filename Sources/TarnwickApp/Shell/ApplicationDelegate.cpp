@@ -37,12 +37,14 @@ void ApplicationDelegate::didFinishLaunching() {
     QApplication::setQuitOnLastWindowClosed(false);
     applyLoginItem();
     startUpdates();
-    if (launchedInBackground_) {
+    if (launchedInBackground_)
         holdInBackground();
-        return;
-    }
+    // The desktop opens the first scene's window at start, so what the dashboard does when it
+    // is shown runs in every launch; during the hold the window never reaches the screen.
     if (context_.windows)
         context_.windows->showWithoutActivating(WindowRegistry::dashboard);
+    if (launchedInBackground_)
+        return;
     activateApplication();
     QTimer::singleShot(showDashboardMilliseconds, this, &ApplicationDelegate::showDashboard);
 }
@@ -145,16 +147,27 @@ bool ApplicationDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Show || type == QEvent::WindowActivate ||
         type == QEvent::WindowStateChange) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        // Hidden once the event is handled, so the window's own show finishes first.
-        if (widget && widget->isWindow())
+        if (widget && widget->isWindow()) {
+            // A window being shown is told so (its show-time steps run) before the desktop
+            // maps it; kept off the screen, it is never painted there.
+            if (type == QEvent::Show && backgroundHold_.hides(seen(widget)))
+                widget->setAttribute(Qt::WA_DontShowOnScreen);
+            // Hidden once the event is handled, so the window's own show finishes first.
             QTimer::singleShot(0, widget, [this, widget] { hideIfHeld(widget); });
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
 void ApplicationDelegate::hideIfHeld(QWidget* window) {
-    if (backgroundHold_.hides(seen(window)))
-        window->hide();
+    const bool offScreen = window->testAttribute(Qt::WA_DontShowOnScreen);
+    if (!backgroundHold_.hides(seen(window)) && !offScreen)
+        return;
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    // The hold ended while the window was being shown: it belongs on the screen after all.
+    if (offScreen && !backgroundHold_.on)
+        window->show();
 }
 
 void ApplicationDelegate::endBackgroundHold() {

@@ -4,9 +4,20 @@
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace tarnwick {
+
+namespace {
+
+// The widget with the keyboard focus takes typed text: a field, not a label or a button.
+bool typingInto(const QWidget* focus) {
+    return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+} // namespace
 
 ConversationCommands::ConversationCommands(QMenu* menu, Model& model, WindowOpener openWindow,
                                            QObject* parent)
@@ -24,15 +35,27 @@ ConversationCommands::ConversationCommands(QMenu* menu, Model& model, WindowOpen
                                   model_.setDeleting(model_.selected());
                               });
     menu->addSeparator();
-    previous_ =
-        add(menu, QStringLiteral("Previous Conversation"),
-            QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up), [this] { model_.selectAdjacent(-1); });
-    next_ =
-        add(menu, QStringLiteral("Next Conversation"),
-            QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down), [this] { model_.selectAdjacent(1); });
+    // Desktops switch workspaces on Ctrl+Alt+arrows, so these keys would never arrive.
+    previous_ = add(menu, QStringLiteral("Previous Conversation"),
+                    QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { model_.selectAdjacent(-1); });
+    next_ = add(menu, QStringLiteral("Next Conversation"),
+                QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { model_.selectAdjacent(1); });
     menu->addSeparator();
     add(menu, QStringLiteral("Pair this machine…"), {},
         [openWindow] { openWindow(WindowRegistry::pairing); });
+    qApp->installEventFilter(this);
+}
+
+// In a text field Ctrl+Delete deletes the next word; claiming the key there keeps the
+// conversation's shortcut from taking it.
+bool ConversationCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() == deleteConversation_->shortcut()[0] &&
+            typingInto(QApplication::focusWidget()))
+            key->accept();
+    }
+    return CommandGroup::eventFilter(watched, event);
 }
 
 void ConversationCommands::refresh(const Lookup& lookup) {

@@ -16,6 +16,9 @@ public:
 
     void refresh(const Lookup& lookup) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Model& model_;
     QAction* newConversation_;

@@ -27,7 +27,7 @@ WindowRegistry::ContentFactory settingsContent(const AppContext& context) {
 WindowRegistry::ContentFactory dashboardContent(const AppContext& context) {
     if (!context.web)
         return {};
-    return [context]() -> QWidget* { return new DashboardView(context); };
+    return [context]() -> QWidget* { return new DashboardView(context, context.windows); };
 }
 
 } // namespace
@@ -69,13 +69,12 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
                        .content = [model] { return new SecretPromptView(*model); },
                        .shortcut = {},
                        .shown = {}});
-    registry.addScene(WindowRegistry::settings,
-                      {.titleKey = QStringLiteral("Settings"),
-                       .defaultSize = {600, 560},
-                       .minimumSize = std::nullopt,
-                       .content = settingsContent(context),
-                       .shortcut = QKeySequence(QKeySequence::Preferences),
-                       .shown = {}});
+    registry.addScene(WindowRegistry::settings, {.titleKey = QStringLiteral("Settings"),
+                                                 .defaultSize = {600, 560},
+                                                 .minimumSize = std::nullopt,
+                                                 .content = settingsContent(context),
+                                                 .shortcut = settingsShortcut,
+                                                 .shown = {}});
 }
 
 } // namespace tarnwick

@@ -1,27 +1,90 @@
 #include "TarnwickApp/Shell/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace tarnwick {
 namespace {
 
 constexpr int connectMilliseconds = 1000;
-constexpr int answerMilliseconds = 3000;
+// The running copy may be busy for a few seconds, starting the web view say.
+constexpr int answerMilliseconds = 10000;
 constexpr int lockMilliseconds = 5000;
-// A hand-over is one short line; anything longer is dropped unread.
-constexpr qint64 longestMessage = 64;
+// Far longer than any activation token; a longer line is dropped unread.
+constexpr qsizetype longestToken = 512;
+constexpr qint64 longestMessage = longestToken + 8;
+const QByteArray reopenWord = QByteArrayLiteral("reopen");
+
+// A folder of this user's that nobody else may enter.
+bool isPrivateFolder(const QString& path) {
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+QString ownRuntimeFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/project-tarnwick-runtime");
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
+// The other end of a connected socket runs as this user.
+bool peerIsThisUser(qintptr descriptor) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == ::getuid();
+}
+
+// Printable ASCII without spaces, as the desktops' tokens are.
+bool isToken(const QByteArray& token) {
+    return !token.isEmpty() && token.size() <= longestToken &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// The token of a reopen line, empty for a plain reopen; nothing for any other line.
+std::optional<QByteArray> reopenToken(const QByteArray& line) {
+    if (line == SingleInstance::reopenMessage)
+        return QByteArray();
+    const QByteArray prefix = reopenWord + ' ';
+    if (!line.startsWith(prefix) || !line.endsWith('\n'))
+        return std::nullopt;
+    const QByteArray token = line.mid(prefix.size(), line.size() - prefix.size() - 1);
+    return isToken(token) ? std::optional(token) : std::nullopt;
+}
 
 } // namespace
 
 QString SingleInstance::standardPath() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
+    if (!isPrivateFolder(folder))
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!isPrivateFolder(folder))
+        folder = ownRuntimeFolder();
+    if (!isPrivateFolder(folder))
+        return {};
     return QDir(folder).filePath(QStringLiteral(TARNWICK_BUNDLE_ID ".socket"));
+}
+
+QByteArray SingleInstance::reopen(const QByteArray& token) {
+    return isToken(token) ? reopenWord + ' ' + token + '\n' : reopenMessage;
+}
+
+QByteArray SingleInstance::launchToken() {
+    const QByteArray activation = qgetenv("XDG_ACTIVATION_TOKEN");
+    return activation.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : activation;
 }
 
 SingleInstance::SingleInstance(QString path, QObject* parent)
@@ -30,11 +93,16 @@ SingleInstance::SingleInstance(QString path, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::HandOver SingleInstance::handOver(const QByteArray& message) {
-    lock_.tryLock(lockMilliseconds);
+    if (path_.isEmpty())
+        return HandOver::none;
+    const bool locked = lock_.tryLock(lockMilliseconds);
     QLocalSocket socket;
     socket.connectToServer(path_);
-    if (!socket.waitForConnected(connectMilliseconds))
-        return HandOver::none;
+    const bool connected =
+        socket.waitForConnected(connectMilliseconds) && peerIsThisUser(socket.socketDescriptor());
+    // Another launch holds the lock and is still on its way to listening: it is the copy.
+    if (!connected)
+        return locked ? HandOver::none : HandOver::silent;
     lock_.unlock();
     if (message.isEmpty())
         return HandOver::answered;
@@ -48,6 +116,8 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray& message) {
 }
 
 bool SingleInstance::listen() {
+    if (!lock_.isLocked())
+        return false;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Nobody answered on this path, so whatever is left there is stale.
@@ -65,21 +135,39 @@ bool SingleInstance::listen() {
 void SingleInstance::serve() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > longestMessage)
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(longestMessage + 1);
-            if (line == reopenMessage) {
-                emit reopenRequested();
-                socket->write(answer);
-                socket->flush();
-            }
-            socket->disconnectFromServer();
-        });
+        if (peerIsThisUser(socket->socketDescriptor()))
+            admit(socket);
+        else
+            socket->abort();
     }
+}
+
+// Connections that never speak must neither pile up nor outlive a short wait: each holds a
+// descriptor, and a server that runs out of them stops listening for good.
+void SingleInstance::admit(QLocalSocket* socket) {
+    connections_.removeIf([](const QPointer<QLocalSocket>& open) {
+        return open.isNull() || open->state() != QLocalSocket::ConnectedState;
+    });
+    if (connections_.size() >= mostConnections)
+        connections_.takeFirst()->abort();
+    connections_.append(socket);
+    QTimer::singleShot(idleMilliseconds, socket, [socket] { socket->abort(); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+}
+
+void SingleInstance::read(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > longestMessage)
+            socket->abort();
+        return;
+    }
+    const std::optional<QByteArray> token = reopenToken(socket->readLine(longestMessage + 1));
+    if (token) {
+        emit reopenRequested(*token);
+        socket->write(answer);
+        socket->flush();
+    }
+    socket->disconnectFromServer();
 }
 
 } // namespace tarnwick

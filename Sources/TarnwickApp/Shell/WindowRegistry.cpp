@@ -82,9 +82,11 @@ QWidget* WindowRegistry::create(const QString& id) {
     window->setProperty(identifierProperty, id);
     window->setWindowTitle(title(*found));
     window->resize(found->defaultSize);
+    QWidget* content = found->content ? found->content() : new QWidget;
+    // The content's own minimum: the menu bar and a toolbar come on top of it.
     if (found->minimumSize)
-        window->setMinimumSize(*found->minimumSize);
-    window->setCentralWidget(found->content ? found->content() : new QWidget);
+        content->setMinimumSize(*found->minimumSize);
+    window->setCentralWidget(content);
     window->installEventFilter(this);
     windows_.removeIf([](const auto& entry) { return entry.second.isNull(); });
     windows_.append({id, QPointer<QWidget>(window)});

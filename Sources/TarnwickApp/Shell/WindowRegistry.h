@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickApp/Look/Windows.h"
+
 #include <QHash>
 #include <QKeySequence>
 #include <QObject>
@@ -20,7 +22,7 @@ class Model;
 // Stands for the desktop's window-opening action: one top-level window per identifier,
 // created on the first `open` and brought forward afterwards. Each window is a QMainWindow
 // whose central widget is the scene's content, so a screen can add its toolbar to `window()`.
-class WindowRegistry : public QObject {
+class WindowRegistry : public QObject, public Windows {
     Q_OBJECT
 public:
     static inline const QString dashboard = QStringLiteral("dashboard");
@@ -36,6 +38,7 @@ public:
         // The English catalog key of the title, looked up in the model's language.
         QString titleKey;
         QSize defaultSize;
+        // Of the content, below the menu bar and any toolbar.
         std::optional<QSize> minimumSize;
         ContentFactory content;
         // Opens or brings forward the window from the menus; empty for none.
@@ -54,14 +57,14 @@ public:
     const Scene* scene(const QString& id) const;
     // Creates the window once, or shows, restores and raises the existing one, then
     // activates it. Returns the window (null for an unknown identifier).
-    QWidget* open(const QString& id);
+    QWidget* open(const QString& id) override;
     // Shows the window as the desktop shows an application's first window at start: created
     // when needed and shown, without raising or activating it.
     QWidget* showWithoutActivating(const QString& id);
     // The window of this identifier when it has been created and not destroyed.
     QWidget* window(const QString& id) const;
     // Every live window with its identifier, in creation order.
-    QList<QPair<QString, QWidget*>> windows() const;
+    QList<QPair<QString, QWidget*>> windows() const override;
     // The identifier a window was created for, empty for any other widget.
     static QString identifier(const QWidget* window);
 

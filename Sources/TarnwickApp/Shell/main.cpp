@@ -1,4 +1,5 @@
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Shell/ActivationToken.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Launch.h"
 #include "TarnwickApp/Shell/QuitOnTerminate.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     // The hand-over comes before the display connection, so a second launch ends quickly.
     SingleInstance instance(SingleInstance::standardPath());
     const bool background = ApplicationDelegate::isBackgroundLaunch(arguments);
-    switch (instance.handOver(background ? QByteArray() : SingleInstance::reopenMessage)) {
+    switch (instance.handOver(background ? QByteArray()
+                                         : SingleInstance::reopen(SingleInstance::launchToken()))) {
     case SingleInstance::HandOver::answered:
         return 0;
     case SingleInstance::HandOver::silent:
@@ -45,7 +47,10 @@ int main(int argc, char** argv) {
                                                  Localization::systemPreferredLanguages,
                                                  std::make_shared<KeychainPhraseStore>()));
     QObject::connect(&instance, &SingleInstance::reopenRequested, &tarnwick.delegate(),
-                     &ApplicationDelegate::reopen);
+                     [&tarnwick](const QByteArray& token) {
+                         useActivationToken(token);
+                         tarnwick.delegate().reopen();
+                     });
     tarnwick.start();
     return QApplication::exec();
 }

@@ -79,9 +79,15 @@ bool LoginItem::enabled() const {
 }
 
 void LoginItem::setEnabled(bool on) {
-    defaults_->setValue(LoginItemPolicy::key, on);
+    const bool stored = defaults_->setValue(LoginItemPolicy::key, on);
+    if (unsaved_ == stored) {
+        unsaved_ = !stored;
+        emit unsavedChanged();
+    }
+    // Also when nothing was stored: the switch goes back to the choice that holds.
     emit enabledChanged();
-    apply();
+    if (stored)
+        apply();
 }
 
 void LoginItem::openSettings() {

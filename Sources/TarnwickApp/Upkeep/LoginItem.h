@@ -18,6 +18,7 @@ class LoginItem final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(QList<tarnwick::MissingPermission> missing READ missing NOTIFY missingChanged)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged)
 
 public:
     LoginItem(std::shared_ptr<Defaults> defaults, AppLog log,
@@ -28,9 +29,12 @@ public:
 
     // The stored choice; absent or not a Boolean counts as on.
     bool enabled() const;
-    // Stores the choice and reconciles at once.
+    // Stores the choice and reconciles at once; a choice that cannot be stored changes nothing
+    // and is published as unsaved.
     void setEnabled(bool on);
     const QList<MissingPermission>& missing() const { return missing_; }
+    // The person's last choice could not be stored.
+    bool unsaved() const { return unsaved_; }
 
     // Shows the person the desktop's start-up applications; changes nothing here.
     void openSettings();
@@ -38,6 +42,7 @@ public:
 signals:
     void enabledChanged();
     void missingChanged();
+    void unsavedChanged();
 
 private:
     LoginItemStatus status() const;
@@ -49,6 +54,7 @@ private:
     AppLog log_;
     std::shared_ptr<LoginItemService> service_;
     QList<MissingPermission> missing_;
+    bool unsaved_ = false;
 };
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #include "TarnwickApp/Upkeep/UpdateAlert.h"
 
+#include "TarnwickApp/Look/Windows.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/Updates.h"
 
 #include <QApplication>
@@ -10,14 +10,17 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarnwick::UpdateAlert {
 namespace {
 
+const QString dashboardWindow = QStringLiteral("dashboard");
+
 bool isDashboard(const std::optional<QString>& identifier) {
-    return identifier && (*identifier == WindowRegistry::dashboard ||
-                          identifier->startsWith(WindowRegistry::dashboard + QLatin1Char('-')));
+    return identifier && (*identifier == dashboardWindow ||
+                          identifier->startsWith(dashboardWindow + QLatin1Char('-')));
 }
 
 template <typename Fits>
@@ -59,31 +62,30 @@ std::optional<qsizetype> sheetWindow(const QList<Candidate>& candidates) {
     return firstThat(candidates, [](const Candidate& c) { return c.visible && c.titled; });
 }
 
-QList<QPair<QWidget*, Candidate>> applicationWindows(const WindowRegistry* registry) {
-    QWidgetList ordered;
-    if (registry) {
-        for (const auto& [id, window] : registry->windows())
-            ordered.append(window);
-    }
+QList<QPair<QWidget*, Candidate>> applicationWindows(const Windows* windows) {
+    QList<QPair<QString, QWidget*>> ordered =
+        windows ? windows->windows() : QList<QPair<QString, QWidget*>>();
     for (QWidget* window : windowsInOrderShown()) {
-        if (!ordered.contains(window))
-            ordered.append(window);
+        const bool listed =
+            std::any_of(ordered.cbegin(), ordered.cend(),
+                        [window](const auto& entry) { return entry.second == window; });
+        if (!listed)
+            ordered.append({QString(), window});
     }
-    QList<QPair<QWidget*, Candidate>> windows;
-    for (QWidget* window : ordered) {
-        const QString identifier = WindowRegistry::identifier(window);
-        windows.append({window,
-                        {identifier.isEmpty() ? std::nullopt : std::optional(identifier),
-                         window->isVisible() && !window->isMinimized(), Updates::titled(window),
-                         window == QApplication::activeWindow()}});
+    QList<QPair<QWidget*, Candidate>> candidates;
+    for (const auto& [identifier, window] : ordered) {
+        candidates.append({window,
+                           {identifier.isEmpty() ? std::nullopt : std::optional(identifier),
+                            window->isVisible() && !window->isMinimized(), Updates::titled(window),
+                            window == QApplication::activeWindow()}});
     }
-    return windows;
+    return candidates;
 }
 
-void show(const Model& model, const WindowRegistry* registry, const QString& version,
+void show(const Model& model, const Windows* open, const QString& version,
           std::function<void(bool)> answer) {
     const Lookup lookup{model.languageCode()};
-    const QList<QPair<QWidget*, Candidate>> windows = applicationWindows(registry);
+    const QList<QPair<QWidget*, Candidate>> windows = applicationWindows(open);
     QList<Candidate> candidates;
     for (const auto& window : windows)
         candidates.append(window.second);

@@ -11,7 +11,7 @@ class QWidget;
 namespace tarnwick {
 
 class Model;
-class WindowRegistry;
+class Windows;
 
 // The alert that asks once per staged version whether to restart into it now.
 namespace UpdateAlert {
@@ -30,13 +30,13 @@ struct Candidate {
 std::optional<qsizetype> sheetWindow(const QList<Candidate>& candidates);
 
 // Every top-level window of the application with what `sheetWindow` needs to know of it, in
-// a fixed order: the registry's windows in the order they were created, then any other
-// window (a dialog) in the order it was first shown. `registry` may be null.
-QList<QPair<QWidget*, Candidate>> applicationWindows(const WindowRegistry* registry);
+// a fixed order: the application's windows in the order they were created, then any other
+// window (a dialog) in the order it was first shown. `windows` may be null.
+QList<QPair<QWidget*, Candidate>> applicationWindows(const Windows* windows);
 
 // Shows the alert, window-modal on the chosen window or else application-modal, and calls
 // `answer` exactly once: true for "Restart now", false for anything else.
-void show(const Model& model, const WindowRegistry* registry, const QString& version,
+void show(const Model& model, const Windows* windows, const QString& version,
           std::function<void(bool)> answer);
 
 } // namespace UpdateAlert

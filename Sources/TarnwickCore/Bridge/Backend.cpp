@@ -5,9 +5,11 @@
 #include "TarnwickCore/Bridge/ChildEnvironment.h"
 #include "TarnwickCore/Bridge/ReplyClassification.h"
 #include "TarnwickCore/Bridge/RequestJson.h"
+#include "TarnwickCore/Secrets/Wipe.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +52,9 @@ QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double time
 QByteArray Backend::run(const QString& action, const TextMap& input, double timeout,
                         Child& child) const {
     validate(action);
-    const QByteArray request = requestJson(input);
+    QByteArray request = requestJson(input);
+    // A request may carry a key: its bytes do not outlive the call.
+    const auto wiping = qScopeGuard([&request] { wipe(request); });
     const ChildEnvironment env = childEnvironment(action, workspace);
     const QStringList arguments = {executable, QStringLiteral("full"), QStringLiteral("assistant"),
                                    action};

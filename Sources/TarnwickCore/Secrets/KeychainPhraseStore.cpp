@@ -38,6 +38,8 @@ QVariantMap KeychainPhraseStore::query() {
 }
 
 PhraseStoreError KeychainPhraseStore::error(std::int32_t status) {
+    if (status == KeychainStatus::interactionNotAllowed)
+        return PhraseStoreError::locked();
     return isUnavailable(status) ? PhraseStoreError::unavailable()
                                  : PhraseStoreError::failed(status);
 }

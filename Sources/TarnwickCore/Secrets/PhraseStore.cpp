@@ -3,7 +3,15 @@
 namespace tarnwick {
 
 const char* PhraseStoreError::what() const noexcept {
-    return kind_ == Kind::unavailable ? "phrase store unavailable" : "phrase store failed";
+    switch (kind_) {
+    case Kind::unavailable:
+        return "phrase store unavailable";
+    case Kind::locked:
+        return "phrase store locked";
+    case Kind::failed:
+        break;
+    }
+    return "phrase store failed";
 }
 
 } // namespace tarnwick

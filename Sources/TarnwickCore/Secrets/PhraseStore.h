@@ -11,12 +11,14 @@ namespace tarnwick {
 // The failure of a phrase store.
 class PhraseStoreError final : public std::exception {
 public:
-    enum class Kind { failed, unavailable };
+    enum class Kind { failed, unavailable, locked };
 
     // A keychain call failed with this status.
     static PhraseStoreError failed(std::int32_t status) { return {Kind::failed, status}; }
     // The keychain cannot be used by this application at all.
     static PhraseStoreError unavailable() { return {Kind::unavailable, 0}; }
+    // The keychain is locked, and a read may not ask the person to unlock it.
+    static PhraseStoreError locked() { return {Kind::locked, 0}; }
 
     Kind kind() const { return kind_; }
     std::int32_t status() const { return status_; }

@@ -8,6 +8,8 @@ SecretPromptStage SecretPromptStage::of(PhraseStore& store) {
     std::optional<QString> stored;
     try {
         stored = store.read();
+    } catch (const PhraseStoreError& error) {
+        return error.kind() == PhraseStoreError::Kind::locked ? locked() : unavailable();
     } catch (...) {
         return unavailable();
     }

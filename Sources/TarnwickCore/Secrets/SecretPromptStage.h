@@ -9,7 +9,7 @@ namespace tarnwick {
 // What the secret prompt can show.
 class SecretPromptStage {
 public:
-    enum class Kind { prompt, unavailable, needsPhrase };
+    enum class Kind { prompt, unavailable, needsPhrase, locked };
 
     // A valid phrase is stored; every genuine prompt shows it.
     static SecretPromptStage prompt(const QString& phrase) { return {Kind::prompt, phrase}; }
@@ -17,8 +17,11 @@ public:
     static SecretPromptStage unavailable() { return {Kind::unavailable, {}}; }
     // The store works but holds no valid phrase.
     static SecretPromptStage needsPhrase() { return {Kind::needsPhrase, {}}; }
+    // The keyring is locked: whether a phrase is stored cannot be known until it is unlocked.
+    static SecretPromptStage locked() { return {Kind::locked, {}}; }
 
-    // Reads the store on every call; any error of the store gives `unavailable`.
+    // Reads the store on every call; a locked store gives `locked`, any other error of the
+    // store `unavailable`.
     static SecretPromptStage of(PhraseStore& store);
 
     Kind kind() const { return kind_; }

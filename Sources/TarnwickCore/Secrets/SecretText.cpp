@@ -1,5 +1,6 @@
 #include "TarnwickCore/Secrets/SecretText.h"
 
+#include "TarnwickCore/Text/CharacterClasses.h"
 #include "TarnwickCore/Text/Graphemes.h"
 
 #include <algorithm>
@@ -8,39 +9,8 @@ namespace tarnwick {
 
 namespace {
 
-// Every scalar of both classes lies in the Basic Multilingual Plane, so one QChar is one
-// scalar here.
-bool isSpaceOrTab(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isWhiteSpaceOrLineBreak(QChar c) {
     return isSpaceOrTab(c) || isLineBreak(c);
-}
-
-template <typename Predicate> QString trimmed(const QString& text, Predicate inClass) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && inClass(text.at(begin)))
-        ++begin;
-    while (end > begin && inClass(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 // A character is a line break when its first scalar is one.
@@ -51,18 +21,21 @@ bool hasLineBreak(const QStringList& characters) {
 
 } // namespace
 
+// Works on views of the key only: a copy would outlive the key in freed memory. A line-break
+// scalar always begins a character of its own (or is the LF of CR LF, whose CR is one), so
+// looking at scalars finds the same breaks as looking at characters.
 std::optional<SecretValue::Problem> SecretValue::problem(const QString& value) {
-    const QString withoutSpaces = trimmed(value, isSpaceOrTab);
+    const QStringView withoutSpaces = trimmed(value, isSpaceOrTab);
     if (withoutSpaces.isEmpty())
         return Problem::empty;
-    const QString inner = trimmed(withoutSpaces, isLineBreak);
-    if (hasLineBreak(graphemes(inner)))
+    const QStringView inner = trimmed(withoutSpaces, isLineBreak);
+    if (std::any_of(inner.begin(), inner.end(), isLineBreak))
         return Problem::lineBreak;
     return std::nullopt;
 }
 
 std::optional<QString> Phrase::normalized(const QString& phrase) {
-    const QString result = trimmed(phrase, isWhiteSpaceOrLineBreak);
+    const QString result = trimmed(phrase, isWhiteSpaceOrLineBreak).toString();
     const QStringList parts = graphemes(result);
     if (parts.size() < minimum || parts.size() > maximum)
         return std::nullopt;

@@ -37,11 +37,10 @@ QStringList systemPreferredLanguages() {
     return QLocale::system().uiLanguages();
 }
 
-void pinBundleLanguage(AppLanguage language, Defaults& defaults) {
+bool pinBundleLanguage(AppLanguage language, Defaults& defaults) {
     if (language == AppLanguage::system)
-        defaults.remove(appleLanguagesKey);
-    else
-        defaults.setValue(appleLanguagesKey, QJsonArray{rawValue(language)});
+        return defaults.remove(appleLanguagesKey);
+    return defaults.setValue(appleLanguagesKey, QJsonArray{rawValue(language)});
 }
 
 QString pluralCategory(qint64 count, const QString& language) {

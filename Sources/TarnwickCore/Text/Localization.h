@@ -36,8 +36,9 @@ QString systemLanguage(const QStringList& preferred);
 QString resolve(AppLanguage language, const QStringList& preferred);
 // The session's language preference, never the language pinned in our own defaults.
 QStringList systemPreferredLanguages();
-// Pins the chosen language in the application's defaults, or removes the pin for `system`.
-void pinBundleLanguage(AppLanguage language, Defaults& defaults);
+// Pins the chosen language in the application's defaults, or removes the pin for `system`;
+// false when the defaults could not be written.
+bool pinBundleLanguage(AppLanguage language, Defaults& defaults);
 
 // `\{([a-z][a-zA-Z0-9_]*)\}`, built once per process; group 1 is the name.
 const QRegularExpression& placeholderPattern();

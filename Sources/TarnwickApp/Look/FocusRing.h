@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace tarnwick {
+
+// Has `control` note how it gets the focus and redraw when it gets or loses it.
+void trackFocusRing(QWidget* control);
+// Whether a tracked `control` shows the focus ring: it has the keyboard focus and got it
+// from the keyboard (Tab or a shortcut), not from a click.
+bool showsFocusRing(const QWidget* control);
+// Draws the 2-point focus ring inside `shape`, a rounded rectangle of `radius`.
+void drawFocusRing(QPainter& painter, const QRectF& shape, qreal radius);
+
+} // namespace tarnwick

@@ -1,0 +1,178 @@
+#include "TarnwickApp/Look/LaidOutText.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+// Characters laid out at a time: enough for many lines, few enough that a window of any
+// shape lays out in a few milliseconds.
+constexpr int windowSize = 2048;
+// A line that holds more than this many characters (a cluster of marks that cannot break)
+// is cut here.
+constexpr int longestWindow = 16 * 1024;
+// Style runs laid out at a time.
+constexpr int runsPerWindow = 256;
+constexpr std::size_t drawnWindows = 8;
+
+} // namespace
+
+LaidOutText::LaidOutText(std::shared_ptr<const StyledText> text, const QFont& font, int width,
+                         const QTextOption& option)
+    : text_(std::move(text)), font_(font), width_(std::max(width, 1)), option_(option) {
+    if (text_->text.isEmpty()) {
+        // An empty text is one empty line high, as a text view shows it.
+        const std::unique_ptr<QTextLayout> layout = layoutOf(0, 0);
+        windows_.push_back({0, 0, 0, layout->boundingRect().height()});
+        bottom_ = windows_.back().height;
+    }
+}
+
+void LaidOutText::layOut(int milliseconds) {
+    if (finished())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        layOutWindow();
+    } while (!finished() && clock.elapsed() < milliseconds);
+}
+
+qreal LaidOutText::height() const {
+    const qsizetype rest = text_->text.size() - laidOut_;
+    if (rest <= 0)
+        return bottom_;
+    if (laidOut_ > 0)
+        return bottom_ + bottom_ * qreal(rest) / qreal(laidOut_);
+    const QFontMetricsF metrics(font_);
+    const qreal perLine = std::max<qreal>(1, std::floor(width_ / metrics.averageCharWidth()));
+    return std::ceil(qreal(rest) / perLine) * metrics.lineSpacing();
+}
+
+// Lays out the characters [start, start + length) as lines of the label's width, one below
+// the other; `lines`, if given, gets how many.
+std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* lines) const {
+    auto layout = std::make_unique<QTextLayout>(text_->text.mid(start, length), font_);
+    layout->setTextOption(option_);
+    layout->setCacheEnabled(true);
+    QList<QTextLayout::FormatRange> formats;
+    const auto& all = text_->formats;
+    auto range = std::upper_bound(all.cbegin(), all.cend(), start,
+                                  [](int at, const QTextLayout::FormatRange& format) {
+                                      return at < format.start + format.length;
+                                  });
+    for (; range != all.cend() && range->start < start + length; ++range) {
+        const int from = std::max(range->start, start);
+        const int to = std::min(range->start + range->length, start + length);
+        formats.append({from - start, to - from, range->format});
+    }
+    layout->setFormats(formats);
+    layout->beginLayout();
+    qreal y = 0;
+    int count = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        // Lines stand as far apart as in a text document.
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width_);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++count;
+    }
+    layout->endLayout();
+    if (lines)
+        *lines = count;
+    return layout;
+}
+
+// Where a window that begins at `start` ends: after `size` characters or as many style
+// runs, whichever comes first, for each run costs layout time of its own; and there after the
+// last space or line break in its second half, so that cutting it there moves no line break
+// before it; elsewhere only when there is none, never inside a surrogate pair.
+int LaidOutText::windowEnd(int start, int size) const {
+    const QString& text = text_->text;
+    const auto& formats = text_->formats;
+    int end = int(std::min<qsizetype>(start + size, text.size()));
+    const auto first = std::upper_bound(formats.cbegin(), formats.cend(), start,
+                                        [](int at, const QTextLayout::FormatRange& format) {
+                                            return at < format.start + format.length;
+                                        });
+    const qsizetype runs = qsizetype(runsPerWindow) * (size / windowSize);
+    if (formats.cend() - first > runs)
+        end = std::min(end, std::max(start + 1, (first + runs)->start));
+    if (end == text.size())
+        return end;
+    for (int index = end; index > start + (end - start) / 2; --index) {
+        if (text[index - 1].isSpace())
+            return index;
+    }
+    return text[end - 1].isHighSurrogate() && end - 1 > start ? end - 1 : end;
+}
+
+// Lays out the next window and keeps its lines but the last, which the cut may have shortened;
+// the next window begins with that line.
+void LaidOutText::layOutWindow() {
+    const QString& text = text_->text;
+    for (int size = windowSize;; size *= 2) {
+        const int end = windowEnd(laidOut_, size);
+        int count = 0;
+        const std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, end - laidOut_, &count);
+        const bool last = end == text.size();
+        if (!last && count < 2 && size < longestWindow)
+            continue;
+        const int kept = last || count < 2 ? count : count - 1;
+        const QTextLine final = layout->lineAt(kept - 1);
+        const int length = final.textStart() + final.textLength();
+        const qreal height = final.y() + final.height();
+        for (int index = 0; index < kept; ++index)
+            usedWidth_ = std::max(usedWidth_, layout->lineAt(index).naturalTextWidth());
+        windows_.push_back({laidOut_, length, bottom_, height});
+        laidOut_ += length;
+        bottom_ += height;
+        return;
+    }
+}
+
+const QTextLayout& LaidOutText::drawn(std::size_t window) const {
+    const auto cached = std::find_if(drawnCache_.begin(), drawnCache_.end(),
+                                     [window](const auto& entry) { return entry.first == window; });
+    if (cached != drawnCache_.end()) {
+        std::rotate(cached, cached + 1, drawnCache_.end());
+        return *drawnCache_.back().second;
+    }
+    if (drawnCache_.size() == drawnWindows)
+        drawnCache_.erase(drawnCache_.begin());
+    const Window& extent = windows_[window];
+    drawnCache_.emplace_back(window, layoutOf(extent.start, extent.length));
+    return *drawnCache_.back().second;
+}
+
+void LaidOutText::draw(QPainter* painter, const QPointF& origin, const QRectF& clip) const {
+    const qreal top = clip.top() - origin.y();
+    const qreal bottom = clip.bottom() - origin.y();
+    auto window = std::upper_bound(windows_.cbegin(), windows_.cend(), top,
+                                   [](qreal y, const Window& w) { return y < w.top + w.height; });
+    for (; window != windows_.cend() && window->top < bottom; ++window) {
+        const std::size_t index = std::size_t(window - windows_.cbegin());
+        drawn(index).draw(painter, origin + QPointF(0, window->top), {}, clip);
+    }
+}
+
+QList<LaidOutText::Line> LaidOutText::lines() const {
+    QList<Line> result;
+    for (const Window& window : windows_) {
+        const std::unique_ptr<QTextLayout> layout = layoutOf(window.start, window.length);
+        for (int index = 0; index < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            result.append(
+                {window.start + line.textStart(), line.textLength(), line.naturalTextWidth()});
+        }
+    }
+    return result;
+}
+
+} // namespace tarnwick

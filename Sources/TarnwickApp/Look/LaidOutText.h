@@ -1,0 +1,74 @@
+#pragma once
+
+#include "TarnwickApp/Look/StyledText.h"
+
+#include <QFont>
+#include <QList>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace tarnwick {
+
+// A text laid out in lines at one width, for a label that draws its own text.
+//
+// The text is laid out a window of characters at a time, each window ending its lines where
+// the whole text would, so that no shape of text (one line without a space, a run of styles,
+// many short lines) costs more than its length, and the work can be spread over several
+// turns of the event loop. Only the extent of each window is kept; the few windows that are
+// drawn are laid out again on demand.
+class LaidOutText {
+public:
+    struct Line {
+        int start;
+        int length;
+        qreal naturalWidth;
+    };
+
+    LaidOutText(std::shared_ptr<const StyledText> text, const QFont& font, int width,
+                const QTextOption& option);
+
+    int width() const { return width_; }
+    bool finished() const { return laidOut_ >= text_->text.size(); }
+    // Lays out further windows until the text is done or `milliseconds` have passed, at least
+    // one window if any is left.
+    void layOut(int milliseconds);
+    // The height of the whole text: measured where laid out, estimated for the rest.
+    qreal height() const;
+    // The widest line laid out so far.
+    qreal usedWidth() const { return usedWidth_; }
+    // Draws the laid-out lines that meet `clip`, the text's top left corner at `origin`.
+    void draw(QPainter* painter, const QPointF& origin, const QRectF& clip) const;
+    // Every line laid out so far.
+    QList<Line> lines() const;
+
+private:
+    struct Window {
+        int start;
+        int length;
+        qreal top;
+        qreal height;
+    };
+
+    std::unique_ptr<QTextLayout> layoutOf(int start, int length, int* lines = nullptr) const;
+    int windowEnd(int start, int size) const;
+    void layOutWindow();
+    const QTextLayout& drawn(std::size_t window) const;
+
+    std::shared_ptr<const StyledText> text_;
+    QFont font_;
+    int width_;
+    QTextOption option_;
+    std::vector<Window> windows_;
+    int laidOut_ = 0;
+    qreal bottom_ = 0;
+    qreal usedWidth_ = 0;
+    // The windows drawn last, laid out again, newest last.
+    mutable std::vector<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
+};
+
+} // namespace tarnwick
