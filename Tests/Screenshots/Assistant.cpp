@@ -108,6 +108,25 @@ QList<State> assistantStates() {
              co_await model.send();
              co_await stage.pause(400ms);
          }},
+        // A question asked in the demo, answered, with its sources opened.
+        {QStringLiteral("assistant-live-answer"),
+         WindowRegistry::assistant,
+         {},
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             Model& model = *stage.context.model;
+             model.newConversation();
+             model.setQuestion(QStringLiteral("Which projects need attention?"));
+             co_await model.send();
+             while (model.busy() || model.turns().isEmpty() ||
+                    model.turns().last().status == QStringLiteral("working"))
+                 co_await stage.pause(200ms);
+             co_await stage.pause(400ms);
+             const auto& views = assistant(stage)->transcript()->turnViews();
+             if (!views.isEmpty() && views.last()->sources())
+                 views.last()->sources()->setOpen(true);
+             co_await stage.pause(300ms);
+         }},
         // Delete Conversation… asks first.
         {QStringLiteral("assistant-delete"),
          WindowRegistry::assistant,

@@ -7,9 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-
-#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -35,21 +32,10 @@ QCoro::Task<> settled(Stage& stage) {
     co_await stage.pause(700ms);
 }
 
-// The live server the double starts belongs to the picture: it ends with the application.
-void stopServerWithTheApplication(const Stage& stage) {
-    QFile state(stage.workspace + QStringLiteral("/double/dashboard.json"));
-    if (!state.open(QIODevice::ReadOnly))
-        return;
-    const int pid = QJsonDocument::fromJson(state.readAll())[QStringLiteral("pid")].toInt();
-    if (pid > 0)
-        QObject::connect(stage.context.windows, &QObject::destroyed,
-                         [pid] { ::kill(pid, SIGTERM); });
-}
-
 QCoro::Task<> live(Stage& stage) {
     co_await settled(stage);
+    // The live server the double starts is ended with the rest of the picture's processes.
     co_await stage.context.model->dashboardAction(QStringLiteral("serve"), Model::serveTimeout);
-    stopServerWithTheApplication(stage);
     co_await settled(stage);
 }
 

@@ -1,5 +1,6 @@
 // Takes a picture of every registered window state, in English and in Russian, against the
 // engine test double: tarnwick-screenshots OUTPUT-FOLDER [PART-OF-A-NAME]
+#include "Leftovers.h"
 #include "Screenshot.h"
 
 #include "TarnwickApp/Model/Model.h"
@@ -75,6 +76,7 @@ QImage picture(QWidget* window) {
 }
 
 bool take(const State& state, AppLanguage language, const QDir& folder) {
+    // Inside this process's temporary folder, which the process that started it removes.
     QTemporaryDir workspace;
     if (!workspace.isValid() || !seedDemo(workspace.path()))
         return false;
@@ -113,20 +115,40 @@ int takeOne(const QString& output, const QString& name, const QString& code) {
     return 2;
 }
 
+// Takes one picture in a process of its own, whose temporary folder (the engine double's
+// workspace among what it holds) is a folder of this process. The process ends as soon as the
+// picture is saved, so whatever it leaves is ended and removed here, also when it failed.
+bool takeApart(const QString& output, const State& state, const QString& code) {
+    QTemporaryDir scratch;
+    QProcess picture;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    picture.setProcessEnvironment(environment);
+    picture.setProcessChannelMode(QProcess::ForwardedChannels);
+    picture.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--state"), output, state.name, code});
+    picture.waitForFinished(-1);
+    const bool taken = picture.exitStatus() == QProcess::NormalExit && picture.exitCode() == 0;
+    const QStringList running = endChildren();
+    for (const QString& process : running)
+        std::printf("left running: %s\n", qPrintable(process));
+    const bool removed = scratch.remove();
+    if (!removed)
+        std::printf("left behind: %s\n", qPrintable(scratch.path()));
+    std::printf("%s %s/%s.png\n", taken ? "wrote" : "FAILED", qPrintable(code),
+                qPrintable(state.name));
+    std::fflush(stdout);
+    return taken && running.isEmpty() && removed;
+}
+
 // Every picture in a process of its own, so one state's leftovers never reach the next.
 int takeAll(const QString& output, const QString& filter) {
+    adoptOrphans();
     int failures = 0;
     for (const auto& [language, code] : languages) {
         for (const State& state : registered()) {
-            if (!state.name.contains(filter))
-                continue;
-            const bool taken =
-                QProcess::execute(QCoreApplication::applicationFilePath(),
-                                  {QStringLiteral("--state"), output, state.name, code}) == 0;
-            std::printf("%s %s/%s.png\n", taken ? "wrote" : "FAILED", qPrintable(code),
-                        qPrintable(state.name));
-            std::fflush(stdout);
-            failures += taken ? 0 : 1;
+            if (state.name.contains(filter))
+                failures += takeApart(output, state, code) ? 0 : 1;
         }
     }
     return failures == 0 ? 0 : 1;

@@ -331,6 +331,30 @@ TEST_F(DashboardOnTheDouble, BuildsThenServesThePagesLive) {
     EXPECT_TRUE(page.contains(QStringLiteral("href=\"projects.html\""))) << page.toStdString();
 }
 
+TEST_F(DashboardOnTheDouble, ARefreshDuringAServerStartKeepsTheServer) {
+    plan({{QStringLiteral("delay"),
+           QJsonObject{{QStringLiteral("serve"), 2}, {QStringLiteral("dashboard"), 2}}}});
+    QCoro::Task<> serving = model->dashboardAction(QStringLiteral("serve"), Model::serveTimeout);
+    QCoro::Task<> refreshing = model->refreshDashboard();
+    QCoro::waitFor(std::move(serving));
+    QCoro::waitFor(std::move(refreshing));
+    QCoro::waitFor(model->refreshDashboard());
+    const std::optional<DashboardOrigin> live = model->dashboardMode().origin();
+    ASSERT_TRUE(live && live->isLive()) << "the server started is the server reported";
+    EXPECT_TRUE(fetched(live->base()).contains(QStringLiteral("tarnwick.locale")));
+}
+
+TEST_F(DashboardOnTheDouble, AServerStartIsRefusedWhileAnotherHoldsThePort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"other-workspace", "dashboard-port-busy"}, {"other-account", "dashboard-port-foreign"}};
+    for (const auto& [server, code] : cases) {
+        plan({{QStringLiteral("server"), QLatin1String(server)}});
+        QCoro::waitFor(model->dashboardAction(QStringLiteral("serve"), Model::serveTimeout));
+        EXPECT_EQ(model->dashboardFailure(), (Failure{QLatin1String(code), std::nullopt}));
+        EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/dashboard/index.html")));
+    }
+}
+
 TEST_F(DashboardOnTheDouble, EngineFailuresAndForeignServers) {
     plan({{QStringLiteral("fail"),
            QJsonObject{{QStringLiteral("serve"), QStringLiteral("dashboard-port-busy")}}},

@@ -265,14 +265,11 @@ protected:
         model = std::make_unique<Model>(std::make_shared<MemoryDefaults>(stored));
     }
 
-    void plan(const QJsonObject& plan) {
+    void plan(const QJsonObject& plan, const QJsonObject& screen = {{"state", "not-paired"}}) {
         QDir().mkpath(workspace.filePath(QStringLiteral("double")));
         QFile file(workspace.filePath(QStringLiteral("double/ceremony.json")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QJsonObject data{
-            {QStringLiteral("screen"),
-             QJsonObject{{QStringLiteral("state"), QStringLiteral("not-paired")}}},
-            {QStringLiteral("plan"), plan}};
+        const QJsonObject data{{QStringLiteral("screen"), screen}, {QStringLiteral("plan"), plan}};
         file.write(QJsonDocument(data).toJson());
     }
 
@@ -306,6 +303,37 @@ TEST_F(PairingDoubleTest, TheWholeWalkEndsConfirmed) {
               QStringLiteral("Your network now lists studio-linux with its keys."));
     EXPECT_EQ(model->pairingFailure(), std::nullopt);
     EXPECT_FALSE(model->pairingBusy());
+}
+
+TEST_F(PairingDoubleTest, StepsOutOfTurnAreRefusedWithTheEnginesCodes) {
+    using Kind = CeremonyScreen::State::Kind;
+    plan({{QStringLiteral("can_sign"), false}});
+    step("start", QStringLiteral("new"));
+    step("start", QStringLiteral("new"));
+    EXPECT_EQ(model->pairingFailure(),
+              (Failure{QStringLiteral("ceremony-in-progress"), std::nullopt}));
+    EXPECT_EQ(state(), Kind::waitingForHub);
+    step("status");
+    step("confirm");
+    step("status");
+    ASSERT_EQ(state(), Kind::passkey);
+    EXPECT_FALSE(model->pairing()->canSign);
+    step("sign");
+    EXPECT_EQ(model->pairingFailure(), (Failure{QStringLiteral("hub-not-ready"), std::nullopt}));
+    step("confirm");
+    EXPECT_EQ(model->pairingFailure(), std::nullopt) << "a late step shows where pairing stands";
+    EXPECT_EQ(state(), Kind::passkey);
+}
+
+TEST_F(PairingDoubleTest, ALatePollDoesNotUndoACancel) {
+    plan({{QStringLiteral("delay"), QJsonObject{{QStringLiteral("status"), 2}}}},
+         {{"state", "waiting-for-hub"}, {"secondsLeft", 600}});
+    QCoro::Task<> polling = model->pairingStep(QStringLiteral("status"));
+    QCoro::Task<> cancelling = model->pairingStep(QStringLiteral("cancel"));
+    QCoro::waitFor(std::move(polling));
+    QCoro::waitFor(std::move(cancelling));
+    step("status");
+    EXPECT_EQ(state(), CeremonyScreen::State::Kind::notPaired);
 }
 
 TEST_F(PairingDoubleTest, RefusalsAndEngineFailuresReachTheWindow) {

@@ -10,6 +10,7 @@
 #include "TarnwickApp/Assistant/TranscriptView.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Assistant/WelcomePanel.h"
+#include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -55,6 +56,21 @@ protected:
         while (!condition() && !guard.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
+    }
+
+    // Lets the job poller ask the engine, 2 s of virtual time at a time, until the condition
+    // holds.
+    bool pollUntil(const std::function<bool()>& condition) {
+        return waitUntil([&] {
+            if (!condition() && clock->sleepers() > 0)
+                clock->advance(2s);
+            return condition();
+        });
+    }
+
+    bool lastTurnIs(const char* status) const {
+        return !model->busy() && !model->turns().isEmpty() &&
+               model->turns().last().status == QLatin1String(status);
     }
 
     // Asks the first suggested question with Ctrl+Enter and waits for its turn to show.
@@ -107,9 +123,14 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
     ASSERT_NE(lastTurn(), nullptr);
     const QLabel* answer = lastTurn()->findChild<QLabel*>(QStringLiteral("answer"));
     ASSERT_NE(answer, nullptr);
-    EXPECT_TRUE(answer->text().contains(QStringLiteral("Two projects changed this week.")));
+    EXPECT_TRUE(answer->text().contains(QStringLiteral("needs attention first")));
     EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("cost"))->text(),
               QStringLiteral("double-model-1 · $0.0042"));
+    QStringList limitations;
+    for (const QLabel* line : lastTurn()->findChildren<QLabel*>(QStringLiteral("limitation")))
+        limitations.append(line->text());
+    EXPECT_EQ(limitations, QStringList{QStringLiteral("Some snapshots carry no measurement time, "
+                                                      "so their freshness is unknown.")});
     EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->sendButton()->isVisible());
     const TranscriptView* transcript = view->transcript();
@@ -117,15 +138,37 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
               std::max(0, transcript->endMarkerBottom() - transcript->viewport()->height()));
 }
 
+TEST_F(AssistantRoadTest, AQuestionTheEngineDeclinesShowsWhy) {
+    open({});
+    view->composer()->field()->setFocus();
+    QTest::keyClicks(view->composer()->field(),
+                     QStringLiteral("Is sk-live_4eC39HqLyjWDarjtT1zdp7dc still valid?"));
+    QTest::keyClick(view->composer()->field(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([this] { return model->failure().has_value(); }));
+    settle();
+    ASSERT_TRUE(view->banner()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->banner()->titleLabel()->text().contains(
+        QStringLiteral("The question looks like it contains a credential.")));
+    EXPECT_TRUE(model->conversations().isEmpty());
+    EXPECT_FALSE(model->busy());
+}
+
 TEST_F(AssistantRoadTest, StopEndsTheAnswerInProgress) {
     open({{QStringLiteral("polls"), 100}});
     askSuggestion();
     ASSERT_TRUE(view->composer()->stopButton()->isEnabled());
+    const qsizetype polls = clock->waits().size();
     QTest::mouseClick(view->composer()->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] {
-        return !model->busy() && !model->turns().isEmpty() &&
-               model->turns().last().status == QStringLiteral("cancelled");
-    }));
+    // The engine ends the job at the runner's next step: until then the turn works on and the
+    // window follows it again.
+    ASSERT_TRUE(waitUntil([this, polls] { return clock->waits().size() > polls; }));
+    settle();
+    EXPECT_TRUE(model->busy());
+    ASSERT_NE(lastTurn(), nullptr);
+    EXPECT_NE(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
+    EXPECT_TRUE(view->composer()->stopButton()->isVisible());
+
+    ASSERT_TRUE(pollUntil([this] { return lastTurnIs("cancelled"); }));
     settle();
     ASSERT_NE(lastTurn(), nullptr);
     const QLabel* failure = lastTurn()->findChild<QLabel*>(QStringLiteral("failure"));
@@ -138,7 +181,8 @@ TEST_F(AssistantRoadTest, AConversationIsDeletedThroughTheDialog) {
     open({{QStringLiteral("polls"), 100}});
     askSuggestion();
     QTest::mouseClick(view->composer()->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return !model->busy(); }));
+    ASSERT_TRUE(pollUntil([this] { return lastTurnIs("cancelled"); }));
+    settle();
 
     ConversationRow* row = view->sidebar()->rows().first();
     emit row->customContextMenuRequested(QPoint(4, 4));

@@ -1,9 +1,10 @@
 #include "DashboardPages.h"
 
+#include "EngineDouble.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 
 namespace tarnwick {
 namespace {
-
-QJsonObject runDouble(const QString& home, const QString& action) {
-    QProcess engine;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TARNWICK_HOME"), home);
-    engine.setProcessEnvironment(environment);
-    engine.start(QStringLiteral(TARNWICK_TEST_ENGINE),
-                 {QStringLiteral("full"), QStringLiteral("assistant"), action});
-    engine.write("{}");
-    engine.closeWriteChannel();
-    engine.waitForFinished(60'000);
-    return QJsonDocument::fromJson(engine.readAllStandardOutput()).object();
-}
 
 // A loopback port bound for the rest of the test program and never listened on: a connection
 // to it is refused, and no server of a test running at the same time can take it meanwhile.
@@ -46,7 +34,7 @@ quint16 heldPort() {
 } // namespace
 
 DashboardPages::DashboardPages() : workspace_(home_.path()) {
-    const QJsonObject reply = runDouble(workspace_, QStringLiteral("serve"));
+    const QJsonObject reply = runDouble(workspace_, QStringLiteral("serve"), "{}").reply;
     live_ = DashboardOrigin::live(reply.value(QStringLiteral("url")).toString());
     saved_ = DashboardOrigin::files(reply.value(QStringLiteral("files")).toString(), workspace_);
     QFile state(workspace_ + QStringLiteral("/double/dashboard.json"));

@@ -385,6 +385,27 @@ TEST_F(SecretWindowTest, AnsweringTheFirstOfTwoShowsTheSecondWithAnEmptyField) {
     EXPECT_FALSE(anyFileHolds(workspace.path(), typedKey));
 }
 
+TEST_F(SecretWindowTest, AKeyTheSlotAlreadyHoldsIsDeclinedAndTheRequestStays) {
+    list({requestObject(requestA, QStringLiteral("builder")),
+          requestObject(requestB, QStringLiteral("deployer"))});
+    pass();
+    open();
+    type(typedKey);
+    press("save");
+    awaitAnswer();
+    type(typedKey);
+    press("save");
+    awaitAnswer();
+    EXPECT_EQ(model->secretFailure(), (Failure{QStringLiteral("value-unchanged"), std::nullopt}));
+    const Banner* banner = view->findChild<Banner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(view.get()));
+    EXPECT_TRUE(banner->titleLabel()->text().contains(
+        QStringLiteral("This is the value the slot already holds. Nothing was saved.")));
+    EXPECT_EQ(probe().text(QStringLiteral("heading")), QStringLiteral("deployer asks for a key"));
+    EXPECT_THAT(answers(), ElementsAre(QStringLiteral("store sreq_a")));
+}
+
 TEST_F(SecretWindowTest, AWithdrawnRequestClosesTheWindowAndClearsTheField) {
     list({requestObject(requestA, QStringLiteral("builder")),
           requestObject(requestB, QStringLiteral("deployer"))});

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <memory>
 
@@ -24,6 +25,31 @@ inline bool writeDoubleState(const QString& home, const QString& name, const QJs
     QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".json"));
     return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
            file.write(QJsonDocument(state).toJson()) > 0;
+}
+
+// One run of the engine test double as the bridge makes it: the request on standard input;
+// the reply object, the exit status and both outputs back.
+struct DoubleRun {
+    QJsonObject reply;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline DoubleRun runDouble(const QString& home, const QString& action, const QByteArray& input) {
+    QProcess engine;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARNWICK_HOME"), home);
+    engine.setProcessEnvironment(environment);
+    engine.start(QStringLiteral(TARNWICK_TEST_ENGINE),
+                 {QStringLiteral("full"), QStringLiteral("assistant"), action});
+    engine.write(input);
+    engine.closeWriteChannel();
+    engine.waitForFinished(60'000);
+    DoubleRun run{
+        {}, engine.exitCode(), engine.readAllStandardOutput(), engine.readAllStandardError()};
+    run.reply = QJsonDocument::fromJson(run.out).object();
+    return run;
 }
 
 } // namespace tarnwick

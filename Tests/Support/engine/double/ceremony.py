@@ -1,6 +1,8 @@
 """A scripted pairing ceremony. The walk: not-paired -start-> waiting-for-hub -status->
 code-shown -confirm-> waiting-for-hub (step revision) -status-> passkey -sign-> confirmed;
-differ refuses with group codes-differ; cancel returns to not-paired.
+differ refuses with group codes-differ; cancel returns to not-paired. A start while a pairing
+is under way is refused (ceremony-in-progress), as is a sign the screen does not allow
+(hub-not-ready); any other step that no longer fits answers the screen as it stands.
 
 `double/ceremony.json` holds the screen and an optional "plan" a test writes:
   hub          "not-ready" or "down": start answers hub-unreachable with that hub value
@@ -10,12 +12,16 @@ differ refuses with group codes-differ; cancel returns to not-paired.
   fail         {op: code}: that op fails with the engine code (hub-not-ready, ...)
   can_sign     false: the passkey screen cannot sign
   raw          an object answered as it stands (for malformed replies)
+  delay        {op: seconds}: that op takes so long between reading and writing the state
 """
+import time
+
 from . import state
-from .state import Failure
+from .state import Failure, Refusal
 
 SCHEMA = "node-ceremony/1"
 MACHINE = "studio-linux"
+UNDER_WAY = ("hub-unreachable", "waiting-for-hub", "code-shown", "passkey")
 KEYS = [
     {"kid": "sig-7f3a", "fingerprint": "SHA256:9c1e4b7a2d"},
     {"kid": "box-21c0", "fingerprint": "SHA256:41f0aa93be"},
@@ -29,7 +35,8 @@ def _screen(data):
 
 
 def _set(data, **screen):
-    data["screen"] = screen
+    # Keys without a value are left out, as the engine leaves them out.
+    data["screen"] = {key: value for key, value in screen.items() if value not in (None, False)}
 
 
 def _waiting(data, step=None):
@@ -62,6 +69,8 @@ def _step(data, plan, op, role):
     if op == "start":
         if role not in ("new", "trusted"):
             raise Failure("invalid-input")
+        if state_name in UNDER_WAY:
+            raise Refusal("ceremony-in-progress")
         if plan.get("hub"):
             _set(data, state="hub-unreachable", hub=plan["hub"])
         else:
@@ -73,9 +82,11 @@ def _step(data, plan, op, role):
     elif op == "differ" and state_name == "code-shown":
         _set(data, state="refused", group="codes-differ", reason="codes differ")
     elif op == "sign" and state_name == "passkey":
+        if not data["screen"].get("canSign"):
+            raise Refusal("hub-not-ready")
         _set(data, state="confirmed", machine=MACHINE, keys=KEYS)
-    elif op != "status":
-        raise Failure("ceremony-out-of-step")
+    elif op not in ("status", "confirm", "differ", "sign"):
+        raise Failure("invalid-input")
 
 
 def handle(action, request, home):
@@ -86,6 +97,7 @@ def handle(action, request, home):
         raise Failure(plan["fail"][op])
     if "raw" in plan:
         return plan["raw"]
+    time.sleep(float(plan.get("delay", {}).get(op, 0)))
     if op == "status":
         _poll(data, plan)
     else:

@@ -3,11 +3,12 @@ live server for them on 127.0.0.1, `dashboard` reports both.
 
 `double/dashboard.json` holds "built_at", "pid" and "port" of the server, and an optional
 "plan" a test writes:
-  server     a server value reported in place of the real one (other-workspace, ...)
+  server     a server value reported in place of the real one (other-workspace, ...); a
+             server of another workspace or account holds the port, so serve is refused
   always_on  Boolean reported as always_on
   fail       {action: code}: that action fails with the engine code
   raw        {action: object}: that action answers the object as it stands
-  delay      seconds every action takes
+  delay      {action: seconds}: that action takes so long between reading and writing the state
 """
 import os
 import socket
@@ -17,7 +18,10 @@ import time
 
 from . import pages
 from . import state
-from .state import Failure
+from .state import Failure, Refusal
+
+# serve's refusal while the port is held by the server of another workspace or account
+PORT_HELD = {"other-workspace": "dashboard-port-busy", "other-account": "dashboard-port-foreign"}
 
 
 def _server_alive(data):
@@ -59,11 +63,14 @@ def _start_server(home, data):
 
 
 def _reply(home, data, plan):
-    reply = {"always_on": plan.get("always_on", False)}
+    reply = {}
+    if plan.get("always_on"):
+        reply["always_on"] = True
     index = pages.index_path(home)
     if os.path.exists(index):
         reply["files"] = index
-        reply["built_at"] = data.get("built_at", "")
+        if data.get("built_at"):
+            reply["built_at"] = data["built_at"]
     if _server_alive(data):
         reply["server"] = "verified"
         reply["url"] = "http://127.0.0.1:%d/dashboard/index.html" % data["port"]
@@ -77,15 +84,18 @@ def _reply(home, data, plan):
 def handle(action, request, home):
     data = state.load(home, "dashboard", {})
     plan = data.get("plan", {})
-    time.sleep(float(plan.get("delay", 0)))
+    time.sleep(float(plan.get("delay", {}).get(action, 0)))
     if action in plan.get("fail", {}):
         raise Failure(plan["fail"][action])
     if action in plan.get("raw", {}):
         return plan["raw"][action]
+    if action == "serve" and plan.get("server") in PORT_HELD:
+        raise Refusal(PORT_HELD[plan["server"]])
     if action == "build" or (action == "serve" and not os.path.exists(pages.index_path(home))):
         pages.write(home)
         data["built_at"] = state.now_iso()
     if action == "serve" and not _server_alive(data):
         _start_server(home, data)
-    state.save(home, "dashboard", data)
+    if action != "dashboard":
+        state.save(home, "dashboard", data)
     return _reply(home, data, plan)

@@ -1,12 +1,17 @@
 """Dispatch of the test double: each action is answered by the module named in HANDLERS,
-unless the workspace's scenario asks for a misbehaviour first."""
+unless the workspace's scenario asks for a misbehaviour first.
+
+Like the engine, the double answers with a JSON object in raw UTF-8 and logs a line to
+standard error also when all went well. An error object comes with exit status 0 when the
+engine declined a well-formed request, 2 when it could not read the request, 1 otherwise."""
 import importlib
 import json
 import os
 import sys
 
 from . import scenario
-from .state import Failure
+from . import state
+from .state import Failure, Refusal
 
 # action -> module of this package whose handle(action, request, home) answers it
 HANDLERS = {
@@ -25,10 +30,57 @@ HANDLERS = {
     "secret": "secret",
 }
 
+# Codes of a request that could not be read: a usage error.
+UNREADABLE = ("invalid-input", "invalid-question", "input-too-large", "invalid-conversation-id",
+              "invalid-project-id", "invalid-request-id")
+
 
 def fail(message, status=2):
     sys.stderr.write(message + "\n")
     return status
+
+
+def _request():
+    # The request is one JSON object of texts; anything else is refused, never a traceback.
+    try:
+        request = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+    except ValueError:
+        raise Failure("invalid-input") from None
+    if not isinstance(request, dict) or not all(isinstance(v, str) for v in request.values()):
+        raise Failure("invalid-input")
+    return request
+
+
+def _write(reply):
+    try:
+        text = json.dumps(reply, ensure_ascii=False, separators=(",", ":"))
+        data = text.encode("utf-8")
+    except UnicodeEncodeError:
+        # A lone surrogate from the request has no UTF-8 form: escape it as JSON allows.
+        data = json.dumps(reply, separators=(",", ":")).encode("ascii")
+    sys.stdout.buffer.write(data)
+    sys.stdout.flush()
+
+
+def _exit_status(failure):
+    if failure.args[0] in UNREADABLE:
+        return 2
+    return 0 if isinstance(failure, Refusal) else 1
+
+
+def _answer(module, action, home):
+    handler = importlib.import_module("." + module, __package__)
+    try:
+        request = _request()
+        with state.locked(home, module):
+            reply = handler.handle(action, request, home)
+    except Failure as failure:
+        _write({"error": failure.args[0]})
+        sys.stderr.write("project-tarnwick: %s: %s\n" % (action, failure.args[0]))
+        return _exit_status(failure)
+    _write(reply)
+    sys.stderr.write("project-tarnwick: %s: answered\n" % action)
+    return 0
 
 
 def main(argv):
@@ -40,17 +92,9 @@ def main(argv):
     if scenario.act(home, key):
         return scenario.exit_status(home, key)
     if group == "maintain":
-        module = "maintain"
-    elif group == "assistant" and action in HANDLERS:
-        module = HANDLERS[action]
-    else:
-        return fail("error: unknown step: %s %s" % (group, action))
-    request = json.loads(sys.stdin.read() or "{}")
-    handler = importlib.import_module("." + module, __package__)
-    try:
-        reply = handler.handle(action, request, home)
-    except Failure as failure:
-        sys.stdout.write(json.dumps({"error": str(failure)}))
-        return 1
-    sys.stdout.write(json.dumps(reply, separators=(",", ":")))
-    return 0
+        handler = importlib.import_module(".maintain", __package__)
+        _write(handler.handle(action, {}, home))
+        return 0
+    if group == "assistant" and action in HANDLERS:
+        return _answer(HANDLERS[action], action, home)
+    return fail("error: unknown step: %s %s" % (group, action))

@@ -10,7 +10,7 @@ received, without values) and an optional "plan" a test writes:
 import hashlib
 
 from . import state
-from .state import Failure
+from .state import Failure, Refusal
 
 
 def _slot(request):
@@ -21,17 +21,17 @@ def _find(data, request_id):
     for request in data["requests"]:
         if request.get("requestId") == request_id:
             return request
-    raise Failure("request-closed")
+    raise Refusal("request-closed")
 
 
 def _store(data, request, value):
     if not value.strip(" \t"):
-        raise Failure("value-empty")
+        raise Refusal("value-empty")
     if any(c in value for c in "\n\r\x0b\x0c\x85\u2028\u2029"):
-        raise Failure("value-multiline")
+        raise Refusal("value-multiline")
     digest = hashlib.sha256(value.encode("utf-8")).hexdigest()
     if data["slots"].get(_slot(request)) == digest:
-        raise Failure("value-unchanged")
+        raise Refusal("value-unchanged")
     data["slots"][_slot(request)] = digest
 
 

@@ -1,5 +1,7 @@
 """State of the test double, kept as JSON files in `$TARNWICK_HOME/double/`."""
+import contextlib
 import datetime
+import fcntl
 import json
 import os
 import tempfile
@@ -22,8 +24,20 @@ def save(home, name, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path))
     with os.fdopen(fd, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, sort_keys=True)
+        json.dump(data, f, indent=1, sort_keys=True, ensure_ascii=False)
     os.replace(tmp, path)
+
+
+@contextlib.contextmanager
+def locked(home, name):
+    """Holds `double/<name>.lock` while one action loads, changes and saves that state: polls,
+    refreshes and steps of several engine processes overlap, and a save from a stale load
+    would undo what another action did meanwhile."""
+    folder = os.path.join(home, "double")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".lock"), "w", encoding="utf-8") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
 
 
 def now_iso():
@@ -32,4 +46,10 @@ def now_iso():
 
 
 class Failure(Exception):
-    """An engine failure code; main.py answers it as {"error": code} with exit status 1."""
+    """An engine failure code, answered as {"error": code}. The engine exits 1 with it,
+    or 2 when the request itself could not be read (see main.py)."""
+
+
+class Refusal(Failure):
+    """A well-formed request the engine declines (busy, full, out of step, ...): the error
+    object is the answer, and the engine exits 0."""
