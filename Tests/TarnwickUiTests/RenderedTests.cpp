@@ -1,5 +1,8 @@
+#include "ShownText.h"
+
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -160,27 +163,27 @@ TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
     QLabel* label =
         makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     layout->addWidget(label);
-    const QTextEdit* view = label->findChild<QTextEdit*>();
-    ASSERT_NE(view, nullptr);
+    const QString drawn = styledText(label->text(), label->textFormat()).text;
     int breaks = 0;
     for (int width = 240; width <= 640; width += 3) {
         window.setFixedWidth(width);
         window.show();
         layout->activate();
-        const QTextBlock block = view->document()->begin();
-        const QString shownText = block.text();
-        for (int index = 1; index < block.layout()->lineCount(); ++index) {
-            const qsizetype start = block.layout()->lineAt(index).textStart();
-            EXPECT_NE(shownText[start - 1], u'-') << width;
-            EXPECT_NE(shownText[start - 1], QChar(0x2060)) << width;
+        const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+        for (qsizetype index = 1; index < lines.size(); ++index) {
+            const qsizetype start = lines[index].start;
+            EXPECT_NE(drawn[start - 1], u'-') << width;
+            EXPECT_NE(drawn[start - 1], QChar(0x2060)) << width;
             ++breaks;
         }
     }
     EXPECT_GT(breaks, 0);
 
     QApplication::clipboard()->clear();
-    QTest::keyClick(label->focusProxy(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(label->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
+    QTest::keyClick(wrappingOf(label)->textView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(wrappingOf(label)->textView(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Start it with %1, then try again.").arg(command));
 }
