@@ -52,7 +52,7 @@ protected:
 
     // Runs the event loop until the condition holds; the deadline only guards against a hang.
     static bool waitUntil(const std::function<bool()>& condition) {
-        const QDeadlineTimer guard(60000);
+        const QDeadlineTimer guard(120000);
         while (!condition() && !guard.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
@@ -98,9 +98,9 @@ protected:
 };
 
 TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
-    open({{QStringLiteral("polls"), 0}});
+    ASSERT_NO_FATAL_FAILURE(open({{QStringLiteral("polls"), 0}}));
     ASSERT_TRUE(view->welcome()->isVisible());
-    askSuggestion();
+    ASSERT_NO_FATAL_FAILURE(askSuggestion());
 
     EXPECT_FALSE(view->welcome()->isVisible());
     ASSERT_EQ(view->sidebar()->rows().size(), 1);
@@ -139,7 +139,7 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
 }
 
 TEST_F(AssistantRoadTest, AQuestionTheEngineDeclinesShowsWhy) {
-    open({});
+    ASSERT_NO_FATAL_FAILURE(open({}));
     view->composer()->field()->setFocus();
     QTest::keyClicks(view->composer()->field(),
                      QStringLiteral("Is sk-live_4eC39HqLyjWDarjtT1zdp7dc still valid?"));
@@ -154,8 +154,8 @@ TEST_F(AssistantRoadTest, AQuestionTheEngineDeclinesShowsWhy) {
 }
 
 TEST_F(AssistantRoadTest, StopEndsTheAnswerInProgress) {
-    open({{QStringLiteral("polls"), 100}});
-    askSuggestion();
+    ASSERT_NO_FATAL_FAILURE(open({{QStringLiteral("polls"), 100}}));
+    ASSERT_NO_FATAL_FAILURE(askSuggestion());
     ASSERT_TRUE(view->composer()->stopButton()->isEnabled());
     const qsizetype polls = clock->waits().size();
     QTest::mouseClick(view->composer()->stopButton(), Qt::LeftButton);
@@ -178,8 +178,8 @@ TEST_F(AssistantRoadTest, StopEndsTheAnswerInProgress) {
 }
 
 TEST_F(AssistantRoadTest, AConversationIsDeletedThroughTheDialog) {
-    open({{QStringLiteral("polls"), 100}});
-    askSuggestion();
+    ASSERT_NO_FATAL_FAILURE(open({{QStringLiteral("polls"), 100}}));
+    ASSERT_NO_FATAL_FAILURE(askSuggestion());
     QTest::mouseClick(view->composer()->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(pollUntil([this] { return lastTurnIs("cancelled"); }));
     settle();

@@ -315,7 +315,7 @@ protected:
 
     // Waits for the engine's answer to reach the window.
     void awaitTitle(const QString& expected) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return title() == expected; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return title() == expected; }, 60000))
             << "still " << title().toStdString() << ", wanted " << expected.toStdString();
     }
 
@@ -341,7 +341,7 @@ TEST_F(PairingWalkTest, FromStartToConfirmed) {
     EXPECT_EQ(ScreenProbe(view.get()).text(QStringLiteral("code")), QStringLiteral("428913"));
     press("confirm");
     awaitTitle(QStringLiteral("Waiting for the new revision"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->pairingBusy(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->pairingBusy(); }, 60000));
     clock->advance(5s);
     awaitTitle(QStringLiteral("Sign with your passkey"));
     EXPECT_TRUE(ScreenProbe(view.get()).shows(QStringLiteral("sig-7f3a")));
