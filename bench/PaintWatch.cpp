@@ -168,25 +168,12 @@ double cpuSeconds(int pid) {
     return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-std::optional<QProcessEnvironment> demoEnvironment(const QString& scratch, const QString& display) {
+QProcessEnvironment privateEnvironment(const QString& scratch, const QString& display) {
     const QDir root(scratch);
     for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "cache"})
         root.mkpath(QString::fromLatin1(folder));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString workspace = root.filePath(QStringLiteral("ws"));
-    const QString seeder =
-        QFileInfo(QStringLiteral(TARNWICK_TEST_ENGINE)).dir().filePath(QStringLiteral("seed-demo"));
-    if (QProcess::execute(seeder, {workspace}) != 0)
-        return std::nullopt;
-    QFile defaults(root.filePath(QStringLiteral("config/project-tarnwick/defaults.json")));
-    if (!defaults.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    defaults.write(QJsonDocument(QJsonObject{
-                                     {QStringLiteral("executable"), QStringLiteral(TINY_ENGINE)},
-                                     {QStringLiteral("workspace"), workspace},
-                                 })
-                       .toJson());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
@@ -195,10 +182,30 @@ std::optional<QProcessEnvironment> demoEnvironment(const QString& scratch, const
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     // WebEngine's sandbox refuses to start as root.
     if (::geteuid() == 0 && !env.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")))
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
+    return env;
+}
+
+bool writeSettings(const QString& scratch, const QString& engine, const QString& workspace) {
+    QFile defaults(QDir(scratch).filePath(QStringLiteral("config/project-tarnwick/defaults.json")));
+    if (!defaults.open(QIODevice::WriteOnly))
+        return false;
+    const QJsonObject settings{{QStringLiteral("executable"), engine},
+                               {QStringLiteral("workspace"), workspace}};
+    return defaults.write(QJsonDocument(settings).toJson()) > 0;
+}
+
+std::optional<QProcessEnvironment> demoEnvironment(const QString& scratch, const QString& display) {
+    QProcessEnvironment env = privateEnvironment(scratch, display);
+    const QString workspace = QDir(scratch).filePath(QStringLiteral("ws"));
+    const QString seeder =
+        QFileInfo(QStringLiteral(TARNWICK_TEST_ENGINE)).dir().filePath(QStringLiteral("seed-demo"));
+    if (QProcess::execute(seeder, {workspace}) != 0 ||
+        !writeSettings(scratch, QStringLiteral(TINY_ENGINE), workspace))
+        return std::nullopt;
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     return env;
 }
 

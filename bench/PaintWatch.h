@@ -44,6 +44,12 @@ long long pss(int pid);
 // User and system time in seconds, with that of reaped children.
 double cpuSeconds(int pid);
 
+// A home, settings, runtime and data folder of the benchmark's own under `scratch`: the
+// environment to start the application in, on `display`, with nothing of the person's.
+QProcessEnvironment privateEnvironment(const QString& scratch, const QString& display);
+// Stores `engine` and `workspace` as the application's settings in that environment.
+bool writeSettings(const QString& scratch, const QString& engine, const QString& workspace);
+
 // A home, settings, runtime folder and demo workspace of the benchmark's own under `scratch`,
 // with the small compiled engine as the application's engine: the environment to start the
 // application and its floors in, on `display`. Empty when the workspace cannot be seeded.

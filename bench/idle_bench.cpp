@@ -5,12 +5,11 @@
 // that of the engine processes the secret watch starts every 5 s (the engine's own cost).
 // Run by hand, on a private session bus, after scripts/run --demo has built the bundle:
 //     scripts/in-test-session build/bin/idle-bench [ROUNDS] [IDLE-SECONDS] [PROGRAM]
+#include "PaintWatch.h"
 #include "Support/VirtualServer.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -126,33 +125,13 @@ int closeWindows(const QString& display, int pid) {
 
 // A demo workspace with nothing pending, so that no secret window opens while it idles.
 QProcessEnvironment applicationEnvironment(const QTemporaryDir& scratch, const QString& display) {
-    for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "cache"})
-        QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QProcessEnvironment env = bench::privateEnvironment(scratch.path(), display);
     const QString workspace = scratch.filePath(QStringLiteral("workspace"));
     QProcess::execute(QStringLiteral(ENGINE_DIR "/seed-demo"), {workspace});
     QFile pending(workspace + QStringLiteral("/double/secret.json"));
     if (pending.open(QIODevice::WriteOnly))
         pending.write(R"({"requests": []})");
-    QFile defaults(scratch.filePath(QStringLiteral("config/project-tarnwick/defaults.json")));
-    if (defaults.open(QIODevice::WriteOnly))
-        defaults.write(QJsonDocument(QJsonObject{
-                                         {QStringLiteral("executable"),
-                                          QStringLiteral(ENGINE_DIR "/project-tarnwick")},
-                                         {QStringLiteral("workspace"), workspace},
-                                     })
-                           .toJson());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), scratch.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (::geteuid() == 0 && !env.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")))
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
+    bench::writeSettings(scratch.path(), QStringLiteral(ENGINE_DIR "/project-tarnwick"), workspace);
     return env;
 }
 
