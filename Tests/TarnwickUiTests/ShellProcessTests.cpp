@@ -1,17 +1,11 @@
 // The application itself, started as a child process on a virtual X display with a
 // throwaway home, watched from outside through the display.
-#include "VirtualDisplay.h"
+#include "ApplicationProcess.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -19,112 +13,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
-
-#include <functional>
-
 namespace tarnwick {
 namespace {
 
-const QString application =
-    QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app/Contents/bin/ProjectTarnwick");
-
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+// The dashboard window carries the page's title; without an engine there is no page.
+bool showsDashboard(const VirtualDisplay& display, const QProcess& running) {
+    return display.shows(running.processId(), QStringLiteral("Project Tarnwick"));
 }
-
-class ApplicationProcess : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!display.ready())
-            GTEST_SKIP() << "no virtual X server (Xvfb)";
-        for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "ws"})
-            QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(path("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile defaults(path("config/project-tarnwick/defaults.json"));
-        defaults.open(QIODevice::WriteOnly);
-        defaults.write(
-            QJsonDocument(QJsonObject{
-                              {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-                              {QStringLiteral("workspace"), path("ws")},
-                          })
-                .toJson());
-    }
-
-    void TearDown() override {
-        const auto group = static_cast<pid_t>(running.processId());
-        if (group <= 0)
-            return;
-        running.terminate();
-        running.waitForFinished(10000);
-        // Whatever the application started goes with it.
-        ::kill(-group, SIGKILL);
-    }
-
-    QString path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)); }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path("home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        return env;
-    }
-
-    QString socket() const {
-        return path("runtime") + QStringLiteral("/" TARNWICK_BUNDLE_ID ".socket");
-    }
-
-    // Starts the running copy in a process group of its own, its output kept in the scratch
-    // folder, so nothing it leaves behind holds the test's own output open.
-    void launch(const QStringList& arguments, const QString& program = application) {
-        running.setProcessEnvironment(environment());
-        running.setStandardOutputFile(path("app.log"));
-        running.setStandardErrorFile(path("app.log"), QIODevice::Append);
-        running.setChildProcessModifier([] { ::setpgid(0, 0); });
-        running.start(program, arguments);
-    }
-
-    // Starts the running copy and waits until it listens for a second launch.
-    void start(const QStringList& arguments) {
-        launch(arguments);
-        ASSERT_TRUE(running.waitForStarted());
-        ASSERT_TRUE(waitFor([this] { return QFile::exists(socket()); }));
-    }
-
-    // A second launch: its exit status, or -1 when it did not end.
-    int launchAgain(const QStringList& arguments = {},
-                    const QProcessEnvironment& env = QProcessEnvironment()) const {
-        QProcess second;
-        second.setProcessEnvironment(env.isEmpty() ? environment() : env);
-        second.setStandardOutputFile(QProcess::nullDevice());
-        second.setStandardErrorFile(QProcess::nullDevice());
-        second.start(application, arguments);
-        if (!second.waitForFinished(60000) || second.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return second.exitCode();
-    }
-
-    // The dashboard window carries the page's title; without an engine there is no page.
-    bool showsDashboard() const {
-        return display.shows(running.processId(), QStringLiteral("Project Tarnwick"));
-    }
-
-    VirtualDisplay display;
-    QTemporaryDir scratch;
-    QProcess running;
-};
 
 TEST_F(ApplicationProcess, BackgroundLaunchShowsNoWindow) {
     start({QStringLiteral("--background")});
@@ -163,21 +58,22 @@ TEST_F(ApplicationProcess, SecondLaunchHandsOverAReopenAndExits) {
     start({QStringLiteral("--background")});
     EXPECT_EQ(launchAgain({QStringLiteral("--background")}), 0) << "hands over nothing";
     QThread::msleep(700);
-    EXPECT_FALSE(showsDashboard());
+    EXPECT_FALSE(showsDashboard(display, running));
     EXPECT_EQ(launchAgain(), 0);
-    EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
     EXPECT_EQ(running.state(), QProcess::Running);
 }
 
 TEST_F(ApplicationProcess, ClosingEveryWindowLeavesItRunning) {
     start({});
-    ASSERT_TRUE(waitFor([this] { return showsDashboard(); }));
+    ASSERT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
     for (const VirtualDisplay::Window& window : display.viewable(running.processId()))
         display.close(window.id);
     ASSERT_TRUE(waitFor([this] { return display.viewable(running.processId()).isEmpty(); }));
     EXPECT_FALSE(running.waitForFinished(500));
     EXPECT_EQ(launchAgain(), 0);
-    EXPECT_TRUE(waitFor([this] { return showsDashboard(); })) << "a reopen shows it again";
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(display, running); }))
+        << "a reopen shows it again";
 }
 
 TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
@@ -190,7 +86,7 @@ TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
     ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(stale);
     launch({});
-    EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
     EXPECT_EQ(launchAgain(), 0) << "the new copy answers on the same path";
 }
 
@@ -248,7 +144,7 @@ TEST_F(ApplicationProcess, InstallingGivesAValidEntryForTheInstalledProgramAndIt
 
     // The task bar ties the installed program's windows to the entry by their class.
     launch({}, program);
-    ASSERT_TRUE(waitFor([this] { return showsDashboard(); }));
+    ASSERT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
     const QList<VirtualDisplay::Window> windows = display.viewable(running.processId());
     ASSERT_FALSE(windows.isEmpty());
     EXPECT_EQ(display.windowClass(windows.first().id),

@@ -1,0 +1,195 @@
+#include "AccessibilityBus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace tarnwick {
+namespace {
+
+const QString busService = QStringLiteral("org.a11y.Bus");
+const QString busPath = QStringLiteral("/org/a11y/bus");
+const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// A busy machine answers late; the first start of the buses takes longest.
+constexpr int callLimitMs = 60'000;
+// A tree that is not a tree (a child that leads back up) must still end.
+constexpr int deepest = 64;
+constexpr int mostElements = 20'000;
+
+struct Reference {
+    QString service;
+    QString path;
+};
+
+QDBusMessage ask(const QDBusConnection& bus, const QDBusMessage& call) {
+    return bus.call(call, QDBus::Block, callLimitMs);
+}
+
+QList<Reference> children(const QDBusConnection& bus, const QString& service, const QString& path) {
+    const QDBusMessage reply =
+        ask(bus, QDBusMessage::createMethodCall(service, path, accessible,
+                                                QStringLiteral("GetChildren")));
+    QList<Reference> found;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return found;
+    const auto list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        Reference child;
+        QDBusObjectPath childPath;
+        list.beginStructure();
+        list >> child.service >> childPath;
+        list.endStructure();
+        child.path = childPath.path();
+        found.append(child);
+    }
+    list.endArray();
+    return found;
+}
+
+QVariant answer(const QDBusConnection& bus, const QDBusMessage& call) {
+    const QDBusMessage reply = ask(bus, call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QVariant value = reply.arguments().constFirst();
+    return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
+}
+
+} // namespace
+
+AccessibilityBus::AccessibilityBus(const QProcessEnvironment& env)
+    : connectionName_(QUuid::createUuid().toString()),
+      accessibilityName_(QUuid::createUuid().toString()) {
+    if (startSessionBus(env))
+        startAccessibilityBus();
+}
+
+AccessibilityBus::~AccessibilityBus() {
+    accessibility_.reset();
+    QDBusConnection::disconnectFromBus(accessibilityName_);
+    QDBusConnection::disconnectFromBus(connectionName_);
+    const auto group = static_cast<pid_t>(daemon_.processId());
+    if (group <= 0)
+        return;
+    // The bus launcher, the accessibility bus and its registry run in the session bus's group.
+    ::kill(-group, SIGTERM);
+    daemon_.waitForFinished(10'000);
+    ::kill(-group, SIGKILL);
+}
+
+bool AccessibilityBus::startSessionBus(const QProcessEnvironment& env) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (program.isEmpty()) {
+        failure_ = QStringLiteral("no dbus-daemon");
+        return false;
+    }
+    QProcessEnvironment own = env;
+    own.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    daemon_.setProcessEnvironment(own);
+    daemon_.setStandardErrorFile(QProcess::nullDevice());
+    daemon_.setChildProcessModifier([] { ::setpgid(0, 0); });
+    daemon_.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
+    while (daemon_.waitForReadyRead(30'000) && !daemon_.canReadLine()) {
+    }
+    if (!daemon_.canReadLine()) {
+        failure_ = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    sessionAddress_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    return true;
+}
+
+// Asking for the accessibility bus starts it.
+bool AccessibilityBus::startAccessibilityBus() {
+    const QDBusConnection session = QDBusConnection::connectToBus(sessionAddress_, connectionName_);
+    const QDBusMessage address =
+        ask(session, QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                    QStringLiteral("GetAddress")));
+    if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty()) {
+        failure_ = QStringLiteral("the accessibility bus did not start: ") + address.errorMessage();
+        return false;
+    }
+    accessibility_ = QDBusConnection::connectToBus(address.arguments().constFirst().toString(),
+                                                   accessibilityName_);
+    if (!accessibility_->isConnected()) {
+        failure_ = QStringLiteral("the accessibility bus does not answer");
+        return false;
+    }
+    return true;
+}
+
+bool AccessibilityBus::switchOn() {
+    QDBusMessage enable =
+        QDBusMessage::createMethodCall(busService, busPath, properties, QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+           << QVariant::fromValue(QDBusVariant(true));
+    return ask(QDBusConnection(connectionName_), enable).type() == QDBusMessage::ReplyMessage;
+}
+
+std::optional<AccessibilityBus::Element> AccessibilityBus::application(qint64 pid) const {
+    if (!accessibility_)
+        return std::nullopt;
+    for (const Reference& app : children(*accessibility_, registry, rootPath)) {
+        if (accessibility_->interface()->servicePid(app.service).value() != pid)
+            continue;
+        int budget = mostElements;
+        return read(app.service, app.path, 0, budget);
+    }
+    return std::nullopt;
+}
+
+AccessibilityBus::Element AccessibilityBus::read(const QString& service, const QString& path,
+                                                 int depth, int& budget) const {
+    const auto method = [&](const QString& name) {
+        return answer(*accessibility_,
+                      QDBusMessage::createMethodCall(service, path, accessible, name));
+    };
+    Element element;
+    element.role = method(QStringLiteral("GetRole")).toUInt();
+    element.roleName = method(QStringLiteral("GetRoleName")).toString();
+    QDBusMessage name =
+        QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
+    name << accessible << QStringLiteral("Name");
+    element.name = answer(*accessibility_, name).toString();
+    if (depth >= deepest)
+        return element;
+    for (const Reference& child : children(*accessibility_, service, path)) {
+        if (--budget < 0)
+            break;
+        element.children.append(read(child.service, child.path, depth + 1, budget));
+    }
+    return element;
+}
+
+const AccessibilityBus::Element*
+AccessibilityBus::Element::find(const std::function<bool(const Element&)>& matches) const {
+    if (matches(*this))
+        return this;
+    for (const Element& child : children)
+        if (const Element* found = child.find(matches))
+            return found;
+    return nullptr;
+}
+
+QString AccessibilityBus::Element::outline(int depth) const {
+    QString lines = QString(depth * 2, QLatin1Char(' ')) + roleName + QStringLiteral(": ") + name +
+                    QLatin1Char('\n');
+    for (const Element& child : children)
+        lines += child.outline(depth + 1);
+    return lines;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tarnwick {
+
+// A session bus of a test's own with the desktop's accessibility bus behind it, and what
+// assistive technology reads there over AT-SPI once it is switched on.
+class AccessibilityBus {
+public:
+    // The bus and what it starts live in `env`'s home and runtime folders.
+    explicit AccessibilityBus(const QProcessEnvironment& env);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    // Why the accessibility bus could not start; empty once it answers.
+    const QString& failure() const { return failure_; }
+    // The session bus address for the programs to be read.
+    const QString& sessionAddress() const { return sessionAddress_; }
+    // What a screen reader does as it starts; false when the bus refused.
+    bool switchOn();
+
+    // One accessible element as a screen reader sees it.
+    struct Element {
+        // The AT-SPI role, and its name in the application's own words.
+        uint role = 0;
+        QString roleName;
+        QString name;
+        QList<Element> children;
+
+        // The first element at or under this one that `matches`, depth first.
+        const Element* find(const std::function<bool(const Element&)>& matches) const;
+        // The tree in lines of "role name: name", indented by depth, for failure messages.
+        QString outline(int depth = 0) const;
+    };
+    // The accessible tree of the process `pid`'s application, as far as it is read yet.
+    std::optional<Element> application(qint64 pid) const;
+
+private:
+    bool startSessionBus(const QProcessEnvironment& env);
+    bool startAccessibilityBus();
+    Element read(const QString& service, const QString& path, int depth, int& budget) const;
+
+    QProcess daemon_;
+    QString failure_;
+    QString sessionAddress_;
+    QString connectionName_;
+    QString accessibilityName_;
+    std::optional<QDBusConnection> accessibility_;
+};
+
+} // namespace tarnwick

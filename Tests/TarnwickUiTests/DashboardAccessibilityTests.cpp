@@ -1,0 +1,184 @@
+// The dashboard page of the application itself as assistive technology reads it over AT-SPI:
+// what the served page says reaches a screen reader under the dashboard window, however the
+// window came to show.
+#include "AccessibilityBus.h"
+#include "ApplicationProcess.h"
+#include "EngineDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+
+namespace tarnwick {
+namespace {
+
+using Element = AccessibilityBus::Element;
+
+// AT-SPI's roles.
+constexpr uint frameRole = 23;
+constexpr uint headingRole = 83;
+constexpr uint linkRole = 88;
+constexpr uint webDocumentRole = 95;
+
+// The window carries the page's title once the page has loaded, and the application's name
+// before.
+const QString pageTitle = QStringLiteral("Tarnwick: Overview");
+const QString applicationName = QStringLiteral("Project Tarnwick");
+
+// The first start of the web engine takes long on a busy machine.
+constexpr int pageLimitMs = 180'000;
+
+// What the application's tree shows of the dashboard window and its page.
+struct DashboardTree {
+    std::optional<Element> application;
+
+    const Element* window(const QString& title = pageTitle) const {
+        return application ? application->find([&](const Element& e) {
+            return e.role == frameRole && e.name.startsWith(title);
+        })
+                           : nullptr;
+    }
+    const Element* document() const {
+        const Element* frame = window();
+        return frame ? frame->find([](const Element& e) { return e.role == webDocumentRole; })
+                     : nullptr;
+    }
+    const Element* find(uint role, const QString& name) const {
+        const Element* page = document();
+        return page ? page->find([&](const Element& e) {
+            return e.role == role && e.name.trimmed() == name;
+        })
+                    : nullptr;
+    }
+    bool readsThePage() const {
+        return find(headingRole, QStringLiteral("Overview")) &&
+               find(linkRole, QStringLiteral("project site"));
+    }
+    std::string outline() const {
+        return application ? application->outline().toStdString() : "no application";
+    }
+};
+
+// How the dashboard window came to show its page.
+enum class Showing { atLaunch, afterBackgroundLaunch, afterClosing };
+
+const char* caseName(Showing showing) {
+    switch (showing) {
+    case Showing::atLaunch:
+        return "AtLaunch";
+    case Showing::afterBackgroundLaunch:
+        return "AfterBackgroundLaunch";
+    case Showing::afterClosing:
+        return "AfterClosing";
+    }
+    return "";
+}
+
+void PrintTo(Showing showing, std::ostream* out) {
+    *out << caseName(showing);
+}
+
+// The application with the engine double's pages served live, and a screen reader listening.
+class DashboardAccessibilityTest : public DashboardProcess,
+                                   public testing::WithParamInterface<Showing> {
+protected:
+    void SetUp() override {
+        DashboardProcess::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(runDouble(path("ws"), QStringLiteral("serve"), "{}").status, 0);
+        QFile state(path("ws/double/dashboard.json"));
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        serverPid = QJsonDocument::fromJson(state.readAll())[QStringLiteral("pid")].toInteger();
+        bus.emplace(DashboardProcess::environment());
+        if (!bus->failure().isEmpty())
+            GTEST_SKIP() << bus->failure().toStdString();
+        ASSERT_TRUE(bus->switchOn());
+    }
+
+    // The application finds the accessibility bus through the session bus.
+    QProcessEnvironment environment() const override {
+        QProcessEnvironment env = DashboardProcess::environment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
+        env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        return env;
+    }
+
+    // The server the double started outlives it: it belongs to the test.
+    void TearDown() override {
+        DashboardProcess::TearDown();
+        bus.reset();
+        if (serverPid > 0)
+            ::kill(static_cast<pid_t>(serverPid), SIGTERM);
+    }
+
+    // Reads the tree until `condition` holds; each reading asks the application about every
+    // element, so a few times a second at most.
+    bool read(const std::function<bool(const DashboardTree&)>& condition) {
+        const QDeadlineTimer deadline(pageLimitMs);
+        while (true) {
+            tree.application = bus->application(running.processId());
+            if (condition(tree))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(250);
+        }
+    }
+
+    bool showing() const { return !display.viewable(running.processId()).isEmpty(); }
+
+    qint64 serverPid = 0;
+    std::optional<AccessibilityBus> bus;
+    DashboardTree tree;
+};
+
+TEST_P(DashboardAccessibilityTest, ThePagesHeadingAndLinksReachAScreenReader) {
+    switch (GetParam()) {
+    case Showing::atLaunch:
+        start({});
+        break;
+    case Showing::afterBackgroundLaunch:
+        start({QStringLiteral("--background")});
+        ASSERT_TRUE(read([](const DashboardTree& t) { return t.window(applicationName); }))
+            << tree.outline();
+        ASSERT_EQ(launchAgain(), 0);
+        break;
+    case Showing::afterClosing:
+        start({});
+        ASSERT_TRUE(read(&DashboardTree::readsThePage)) << tree.outline();
+        for (const VirtualDisplay::Window& window : display.viewable(running.processId()))
+            display.close(window.id);
+        ASSERT_TRUE(waitFor([this] { return !showing(); }));
+        ASSERT_EQ(launchAgain(), 0);
+        break;
+    }
+    ASSERT_TRUE(waitFor([this] { return showing(); }, pageLimitMs));
+
+    read(&DashboardTree::readsThePage);
+    ASSERT_TRUE(tree.application) << "the application never reached the accessibility bus";
+    ASSERT_TRUE(tree.window()) << tree.outline();
+    const Element* document = tree.document();
+    ASSERT_TRUE(document) << tree.outline();
+    EXPECT_FALSE(document->children.isEmpty()) << "an empty page";
+    EXPECT_TRUE(tree.find(headingRole, QStringLiteral("Overview"))) << tree.outline();
+    EXPECT_TRUE(tree.find(linkRole, QStringLiteral("project site"))) << tree.outline();
+    EXPECT_TRUE(tree.find(linkRole, QStringLiteral("Projects"))) << tree.outline();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DashboardAccessibilityTest,
+                         testing::Values(Showing::atLaunch, Showing::afterBackgroundLaunch,
+                                         Showing::afterClosing),
+                         [](const testing::TestParamInfo<Showing>& info) {
+                             return std::string(caseName(info.param));
+                         });
+
+} // namespace
+} // namespace tarnwick
