@@ -13,6 +13,24 @@
 #include <csignal>
 
 namespace tarnwick {
+namespace {
+
+// The processes whose engine workspace is `workspace`.
+QList<pid_t> workingIn(const QString& workspace) {
+    const QByteArray wanted = "TARNWICK_HOME=" + QFile::encodeName(workspace);
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (number && environ.open(QIODevice::ReadOnly) &&
+            environ.readAll().split('\0').contains(wanted))
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
 
 const QString ApplicationProcess::application =
     QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app/Contents/bin/ProjectTarnwick");
@@ -45,12 +63,20 @@ void ApplicationProcess::SetUp() {
 
 void ApplicationProcess::TearDown() {
     const auto group = static_cast<pid_t>(running.processId());
-    if (group <= 0)
-        return;
-    running.terminate();
-    running.waitForFinished(10'000);
-    // Whatever the application started goes with it.
-    ::kill(-group, SIGKILL);
+    if (group > 0) {
+        running.terminate();
+        running.waitForFinished(10'000);
+        ::kill(-group, SIGKILL);
+    }
+    // Whatever the application started goes with it, also the engine and its dashboard server
+    // in process groups of their own, before they write into the workspace as it goes away.
+    const QString workspace = path("ws");
+    waitFor([&workspace] {
+        const QList<pid_t> left = workingIn(workspace);
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        return left.isEmpty();
+    });
 }
 
 QString ApplicationProcess::path(const char* name) const {

@@ -8,12 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 
-#include <csignal>
 #include <functional>
 
 namespace tarnwick {
@@ -94,9 +90,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(runDouble(path("ws"), QStringLiteral("serve"), "{}").status, 0);
-        QFile state(path("ws/double/dashboard.json"));
-        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-        serverPid = QJsonDocument::fromJson(state.readAll())[QStringLiteral("pid")].toInteger();
         bus.emplace(DashboardProcess::environment());
         if (!bus->failure().isEmpty())
             GTEST_SKIP() << bus->failure().toStdString();
@@ -111,12 +104,10 @@ protected:
         return env;
     }
 
-    // The server the double started outlives it: it belongs to the test.
+    // The server the double started goes with the workspace's other processes.
     void TearDown() override {
         DashboardProcess::TearDown();
         bus.reset();
-        if (serverPid > 0)
-            ::kill(static_cast<pid_t>(serverPid), SIGTERM);
     }
 
     // Reads the tree until `condition` holds; each reading asks the application about every
@@ -135,7 +126,6 @@ protected:
 
     bool showing() const { return !display.viewable(running.processId()).isEmpty(); }
 
-    qint64 serverPid = 0;
     std::optional<AccessibilityBus> bus;
     DashboardTree tree;
 };
