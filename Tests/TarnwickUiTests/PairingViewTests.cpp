@@ -1,3 +1,4 @@
+#include "EngineDouble.h"
 #include "ModelFixture.h"
 #include "ScreenProbe.h"
 
@@ -364,6 +365,24 @@ TEST_F(PairingWalkTest, DifferingCodesStopAndStartAgain) {
               QStringLiteral("Reason: codes differ"));
     press("cancel");
     awaitTitle(QStringLiteral("Pair this machine"));
+}
+
+TEST_F(PairingWalkTest, AStartWhileAPairingIsUnderWayShowsWhyNothingStarted) {
+    view->show();
+    awaitTitle(QStringLiteral("Pair this machine"));
+    // Meanwhile a pairing starts on this machine from outside the window.
+    const DoubleRun elsewhere = runDouble(workspace.path(), QStringLiteral("ceremony"),
+                                          R"({"op": "start", "role": "new"})");
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.err.toStdString();
+    press("start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->pairingFailure().has_value(); }, 60000));
+    EXPECT_EQ(model->pairingFailure(),
+              (Failure{QStringLiteral("ceremony-in-progress"), std::nullopt}));
+    const auto* banner = view->findChild<Banner*>();
+    ASSERT_TRUE(banner && banner->isVisibleTo(view.get()));
+    EXPECT_THAT(banner->titleLabel()->text().toStdString(),
+                testing::HasSubstr("A pairing is already under way on this machine."));
+    EXPECT_EQ(title(), QStringLiteral("Pair this machine"));
 }
 
 } // namespace

@@ -19,6 +19,13 @@ inline std::unique_ptr<Model> modelOnTheDouble(const QString& workspace) {
     return std::make_unique<Model>(std::make_shared<MemoryDefaults>(stored));
 }
 
+// Reads one state file of the engine test double; an empty object when there is none.
+inline QJsonObject readDoubleState(const QString& home, const QString& name) {
+    QFile file(home + QStringLiteral("/double/") + name + QStringLiteral(".json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
 // Writes one state file of the engine test double, `double/<name>.json` in its workspace.
 inline bool writeDoubleState(const QString& home, const QString& name, const QJsonObject& state) {
     const QString folder = home + QStringLiteral("/double");
