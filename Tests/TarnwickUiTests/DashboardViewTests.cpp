@@ -428,29 +428,22 @@ protected:
     void SetUp() override {
         ASSERT_EQ(runDouble(workspace.path(), QStringLiteral("build"), "{}").status, 0);
         AppContext context;
-        context.model = &model;
+        context.model = model.get();
         context.web = &web;
         view = std::make_unique<DashboardView>(context);
         view->resize(1000, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                return model.connected() &&
-                       std::holds_alternative<DashboardMode::Files>(model.dashboardMode().value);
+                return model->connected() &&
+                       std::holds_alternative<DashboardMode::Files>(model->dashboardMode().value);
             },
             pageWaitMs));
         settle();
     }
 
     QTemporaryDir workspace;
-    Model model{std::make_shared<MemoryDefaults>(QJsonObject{
-                    {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-                    {QStringLiteral("workspace"), workspace.path()}}),
-                std::nullopt,
-                [] { return QStringList{QStringLiteral("en")}; },
-                nullptr,
-                Clock::steady(),
-                [] { return std::optional<QString>(); }};
+    std::unique_ptr<Model> model = modelOnTheDouble(workspace.path());
     WebController web;
     std::unique_ptr<DashboardView> view;
 };
@@ -465,10 +458,10 @@ TEST_F(DashboardDoubleTest, AServerStartRefusedForAHeldPortSaysWhoHoldsIt) {
 
     QTest::mouseClick(view->serverButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return !model.dashboardWorking() && model.dashboardFailure().has_value(); },
+        [this] { return !model->dashboardWorking() && model->dashboardFailure().has_value(); },
         60000));
     settle();
-    EXPECT_EQ(model.dashboardFailure(),
+    EXPECT_EQ(model->dashboardFailure(),
               (Failure{QStringLiteral("dashboard-port-busy"), std::nullopt}));
     ASSERT_TRUE(view->banner()->isVisible());
     const QString detail = shown(view->banner()->detailLabel());

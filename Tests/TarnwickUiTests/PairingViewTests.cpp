@@ -302,15 +302,9 @@ TEST_F(PairingWindowTest, ClosingTheWindowStopsTheRequestsAndReopeningAsksAtOnce
 // The whole ceremony on the engine test double, driven through the window's buttons.
 class PairingWalkTest : public testing::Test {
 protected:
-    PairingWalkTest() {
-        const QJsonObject stored{
-            {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-            {QStringLiteral("workspace"), workspace.path()}};
-        model = std::make_unique<Model>(
-            std::make_shared<MemoryDefaults>(stored), std::nullopt,
-            [] { return QStringList{QStringLiteral("en")}; }, nullptr, clock);
-        view = std::make_unique<PairingView>(*model);
-    }
+    PairingWalkTest()
+        : model(modelOnTheDouble(workspace.path(), clock)),
+          view(std::make_unique<PairingView>(*model)) {}
 
     QString title() const { return ScreenProbe(view.get()).text(QStringLiteral("title")); }
 

@@ -1,3 +1,4 @@
+#include "EngineDouble.h"
 #include "FakeLoginItemService.h"
 #include "ModelFixture.h"
 
@@ -345,8 +346,8 @@ protected:
         QTest::mouseClick(view.saveButton(), Qt::LeftButton);
         const bool done = QTest::qWaitFor(
             [this] {
-                return !model.connecting() && !std::holds_alternative<DashboardMode::Checking>(
-                                                  model.dashboardMode().value);
+                return !model->connecting() && !std::holds_alternative<DashboardMode::Checking>(
+                                                   model->dashboardMode().value);
             },
             60000);
         settle();
@@ -362,14 +363,11 @@ protected:
 
     QTemporaryDir workspace;
     QTemporaryDir home;
-    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>(
-        QJsonObject{{QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-                    {QStringLiteral("workspace"), workspace.path()}});
-    Model model{defaults, std::nullopt,    [] { return QStringList{QStringLiteral("en")}; },
-                nullptr,  Clock::steady(), [] { return std::optional<QString>(); }};
-    LoginItem loginItem{defaults, AppLog{home.filePath(QStringLiteral("app.log"))},
+    std::unique_ptr<Model> model = modelOnTheDouble(workspace.path());
+    LoginItem loginItem{std::make_shared<MemoryDefaults>(),
+                        AppLog{home.filePath(QStringLiteral("app.log"))},
                         std::make_shared<FakeLoginItemService>()};
-    SettingsView view{model, loginItem, [](QWidget*, bool) { return std::nullopt; }};
+    SettingsView view{*model, loginItem, [](QWidget*, bool) { return std::nullopt; }};
 };
 
 TEST_F(SettingsDoubleTest, AFolderThatIsNoWorkspaceIsNamedUnderSave) {
@@ -381,7 +379,7 @@ TEST_F(SettingsDoubleTest, AFolderThatIsNoWorkspaceIsNamedUnderSave) {
     QTest::keyClicks(field, workspace.filePath(QStringLiteral("not-made-yet")));
     ASSERT_TRUE(save());
 
-    EXPECT_EQ(model.failure(), (Failure{QStringLiteral("unknown-workspace"), std::nullopt}));
+    EXPECT_EQ(model->failure(), (Failure{QStringLiteral("unknown-workspace"), std::nullopt}));
     EXPECT_FALSE(view.status()->connectedRow()->isVisible());
     ASSERT_TRUE(view.status()->failureRow()->isVisible());
     EXPECT_EQ(view.status()->failureColor(), toneColor(Tone::warning));
