@@ -2,8 +2,9 @@
 // what the served page says reaches a screen reader under the dashboard window, however the
 // window came to show.
 #include "AccessibilityBus.h"
-#include "ApplicationProcess.h"
+#include "ApplicationRun.h"
 #include "EngineDouble.h"
+#include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -81,33 +82,39 @@ void PrintTo(Showing showing, std::ostream* out) {
     *out << caseName(showing);
 }
 
-// The application with the engine double's pages served live, and a screen reader listening.
-class DashboardAccessibilityTest : public DashboardProcess,
-                                   public testing::WithParamInterface<Showing> {
+// The application with the engine double's demo, its pages served live, and a screen reader
+// listening.
+class DashboardAccessibilityTest : public testing::TestWithParam<Showing> {
 protected:
     void SetUp() override {
-        DashboardProcess::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_EQ(runDouble(path("ws"), QStringLiteral("serve"), "{}").status, 0);
-        bus.emplace(DashboardProcess::environment());
+        if (!display.ready())
+            GTEST_SKIP() << "no virtual X server (Xvfb)";
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.seedDemo());
+        ASSERT_EQ(runDouble(app.path("ws"), QStringLiteral("serve"), "{}").status, 0);
+        bus.emplace(app.environment(display.name()));
         if (!bus->failure().isEmpty())
             GTEST_SKIP() << bus->failure().toStdString();
         ASSERT_TRUE(bus->switchOn());
     }
 
+    // The served pages go with the workspace's other processes.
+    void TearDown() override {
+        app.end();
+        bus.reset();
+    }
+
     // The application finds the accessibility bus through the session bus.
-    QProcessEnvironment environment() const override {
-        QProcessEnvironment env = DashboardProcess::environment();
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = app.environment(display.name());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
         env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         return env;
     }
 
-    // The server the double started goes with the workspace's other processes.
-    void TearDown() override {
-        DashboardProcess::TearDown();
-        bus.reset();
+    void start(const QStringList& arguments) {
+        app.launch(environment(), arguments);
+        ASSERT_TRUE(app.running.waitForStarted());
     }
 
     // Reads the tree until `condition` holds; each reading asks the application about every
@@ -115,7 +122,7 @@ protected:
     bool read(const std::function<bool(const DashboardTree&)>& condition) {
         const QDeadlineTimer deadline(pageLimitMs);
         while (true) {
-            tree.application = bus->application(running.processId());
+            tree.application = bus->application(app.running.processId());
             if (condition(tree))
                 return true;
             if (deadline.hasExpired())
@@ -124,8 +131,10 @@ protected:
         }
     }
 
-    bool showing() const { return !display.viewable(running.processId()).isEmpty(); }
+    bool showing() const { return !display.viewable(app.running.processId()).isEmpty(); }
 
+    VirtualDisplay display;
+    ApplicationRun app;
     std::optional<AccessibilityBus> bus;
     DashboardTree tree;
 };
@@ -139,15 +148,15 @@ TEST_P(DashboardAccessibilityTest, ThePagesHeadingAndLinksReachAScreenReader) {
         start({QStringLiteral("--background")});
         ASSERT_TRUE(read([](const DashboardTree& t) { return t.window(applicationName); }))
             << tree.outline();
-        ASSERT_EQ(launchAgain(), 0);
+        ASSERT_EQ(app.launchAgain(environment()), 0);
         break;
     case Showing::afterClosing:
         start({});
         ASSERT_TRUE(read(&DashboardTree::readsThePage)) << tree.outline();
-        for (const VirtualDisplay::Window& window : display.viewable(running.processId()))
+        for (const VirtualDisplay::Window& window : display.viewable(app.running.processId()))
             display.close(window.id);
         ASSERT_TRUE(waitFor([this] { return !showing(); }));
-        ASSERT_EQ(launchAgain(), 0);
+        ASSERT_EQ(app.launchAgain(environment()), 0);
         break;
     }
     ASSERT_TRUE(waitFor([this] { return showing(); }, pageLimitMs));

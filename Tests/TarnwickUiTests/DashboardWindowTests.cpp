@@ -1,10 +1,12 @@
 // The dashboard window of the application itself, on a virtual X display, watched from outside
 // as a person sees it: it appears once and stays, also when the web view goes in.
-#include "ApplicationProcess.h"
+#include "ApplicationRun.h"
+#include "Support/VirtualServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QProcess>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -104,13 +106,38 @@ private:
     Display* display_ = nullptr;
 };
 
-using DashboardWindowTest = DashboardProcess;
+class DashboardWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        name = startVirtualServer(server, {QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1600x1000x24")});
+        if (name.isEmpty())
+            GTEST_SKIP() << "no virtual X server (Xvfb)";
+        ASSERT_TRUE(app.ready());
+        ASSERT_TRUE(app.seedDemo());
+    }
+
+    void TearDown() override {
+        app.end();
+        server.terminate();
+        server.waitForFinished();
+    }
+
+    void launch() {
+        app.launch(name, {});
+        ASSERT_TRUE(app.running.waitForStarted());
+    }
+
+    QProcess server;
+    QString name;
+    ApplicationRun app;
+};
 
 TEST_F(DashboardWindowTest, TheWindowAppearsOnceAndStaysWhenThePageGoesIn) {
-    WindowWatch watch(display.name());
+    WindowWatch watch(name);
     ASSERT_TRUE(watch.ready());
-    start({});
-    const qint64 pid = running.processId();
+    launch();
+    const qint64 pid = app.running.processId();
     ASSERT_TRUE(watch.watch(pid,
                             [&watch] {
                                 return !watch.mapped.isEmpty() &&

@@ -1,6 +1,7 @@
 // The application itself, started as a child process on a virtual X display with a
 // throwaway home, watched from outside through the display.
-#include "ApplicationProcess.h"
+#include "ApplicationRun.h"
+#include "VirtualDisplay.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +17,47 @@
 namespace tarnwick {
 namespace {
 
-// The dashboard window carries the page's title; without an engine there is no page.
-bool showsDashboard(const VirtualDisplay& display, const QProcess& running) {
-    return display.shows(running.processId(), QStringLiteral("Project Tarnwick"));
-}
+class ApplicationProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.ready())
+            GTEST_SKIP() << "no virtual X server (Xvfb)";
+        ASSERT_TRUE(app.ready());
+    }
+
+    QString path(const char* name) const { return app.path(name); }
+    QProcessEnvironment environment() const { return app.environment(display.name()); }
+
+    QString socket() const {
+        return path("runtime") + QStringLiteral("/" TARNWICK_BUNDLE_ID ".socket");
+    }
+
+    void launch(const QStringList& arguments, const QString& program = applicationProgram()) {
+        app.launch(display.name(), arguments, program);
+    }
+
+    // Starts the running copy and waits until it listens for a second launch.
+    void start(const QStringList& arguments) {
+        launch(arguments);
+        ASSERT_TRUE(running.waitForStarted());
+        ASSERT_TRUE(waitFor([this] { return QFile::exists(socket()); }));
+    }
+
+    // A second launch: its exit status, or -1 when it did not end.
+    int launchAgain(const QStringList& arguments = {},
+                    const QProcessEnvironment& env = QProcessEnvironment()) const {
+        return app.launchAgain(env.isEmpty() ? environment() : env, arguments);
+    }
+
+    // The dashboard window carries the page's title; without an engine there is no page.
+    bool showsDashboard() const {
+        return display.shows(running.processId(), QStringLiteral("Project Tarnwick"));
+    }
+
+    VirtualDisplay display;
+    ApplicationRun app;
+    QProcess& running = app.running;
+};
 
 TEST_F(ApplicationProcess, BackgroundLaunchShowsNoWindow) {
     start({QStringLiteral("--background")});
@@ -39,8 +77,8 @@ TEST_F(ApplicationProcess, TheLoginItemStartsTheBundlesOwnProgram) {
         return entry.open(QIODevice::ReadOnly) && entry.readAll().contains("--background");
     }));
     entry.seek(0);
-    EXPECT_TRUE(
-        entry.readAll().contains("Exec=\"" + QFile::encodeName(application) + "\" --background\n"));
+    EXPECT_TRUE(entry.readAll().contains("Exec=\"" + QFile::encodeName(applicationProgram()) +
+                                         "\" --background\n"));
 }
 
 TEST_F(ApplicationProcess, ASecondLaunchHandsOverItsStartupIdentifier) {
@@ -58,22 +96,21 @@ TEST_F(ApplicationProcess, SecondLaunchHandsOverAReopenAndExits) {
     start({QStringLiteral("--background")});
     EXPECT_EQ(launchAgain({QStringLiteral("--background")}), 0) << "hands over nothing";
     QThread::msleep(700);
-    EXPECT_FALSE(showsDashboard(display, running));
+    EXPECT_FALSE(showsDashboard());
     EXPECT_EQ(launchAgain(), 0);
-    EXPECT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
     EXPECT_EQ(running.state(), QProcess::Running);
 }
 
 TEST_F(ApplicationProcess, ClosingEveryWindowLeavesItRunning) {
     start({});
-    ASSERT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
+    ASSERT_TRUE(waitFor([this] { return showsDashboard(); }));
     for (const VirtualDisplay::Window& window : display.viewable(running.processId()))
         display.close(window.id);
     ASSERT_TRUE(waitFor([this] { return display.viewable(running.processId()).isEmpty(); }));
     EXPECT_FALSE(running.waitForFinished(500));
     EXPECT_EQ(launchAgain(), 0);
-    EXPECT_TRUE(waitFor([this] { return showsDashboard(display, running); }))
-        << "a reopen shows it again";
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); })) << "a reopen shows it again";
 }
 
 TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
@@ -86,7 +123,7 @@ TEST_F(ApplicationProcess, AStaleSocketIsReplacedWhenNobodyAnswers) {
     ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(stale);
     launch({});
-    EXPECT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
     EXPECT_EQ(launchAgain(), 0) << "the new copy answers on the same path";
 }
 
@@ -144,7 +181,7 @@ TEST_F(ApplicationProcess, InstallingGivesAValidEntryForTheInstalledProgramAndIt
 
     // The task bar ties the installed program's windows to the entry by their class.
     launch({}, program);
-    ASSERT_TRUE(waitFor([this] { return showsDashboard(display, running); }));
+    ASSERT_TRUE(waitFor([this] { return showsDashboard(); }));
     const QList<VirtualDisplay::Window> windows = display.viewable(running.processId());
     ASSERT_FALSE(windows.isEmpty());
     EXPECT_EQ(display.windowClass(windows.first().id),
