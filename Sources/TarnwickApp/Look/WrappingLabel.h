@@ -65,7 +65,7 @@ protected:
 private:
     // How long laying out may hold the event loop at a time; a long text is laid out in several
     // such slices, the first when its height is first asked for.
-    static constexpr int sliceMilliseconds = 6;
+    static constexpr int sliceMilliseconds = 3;
 
     struct Shown {
         QString text;
