@@ -1,7 +1,8 @@
 // Main-thread cost of showing the largest conversation the bridge can carry in the assistant
 // window: the longest stall while it opens, while its last turn's 1,000 sources open, while a
 // 256 KiB answer shows, and the longest frame while it is scrolled, a wheel step at a time and
-// by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown and resized.
+// by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown, resized and
+// pressed in to select.
 // Run by hand: build/bin/assistant-bench.
 #include "LargestReply.h"
 #include "StallMeter.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
@@ -284,6 +286,54 @@ BENCHMARK(answerOfShape)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A press in the answer, where a person starts to select: the longest stall and the time
+// until its text can be selected.
+std::pair<qint64, qint64> pressInAnswer() {
+    WrappingLabel* label = answerLabel();
+    const bench::StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(label, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(label, &release);
+    runUntil([label] { return label->textView() && label->textView()->isVisible(); }, 0);
+    const qint64 selectable = clock.elapsed();
+    runUntil([] { return true; }, 200);
+    const qint64 stall = meter.longestMs();
+    return {stall, selectable};
+}
+
+void selectIn(benchmark::State& state, const QString& id) {
+    qint64 worst = 0;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        showConversation(id);
+        const auto [stall, selectable] = pressInAnswer();
+        worst = std::max(worst, stall);
+        longest = std::max(longest, selectable);
+    }
+    state.counters["worst_main_thread_stall_ms"] = double(worst);
+    state.counters["until_selectable_ms"] = double(longest);
+}
+
+void selectInLongAnswer(benchmark::State& state) {
+    selectIn(state, QStringLiteral("long"));
+}
+BENCHMARK(selectInLongAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The text view that selects is built and laid out whole in one step: answers of 8 MiB would
+// hold the window for hours, so only those of 1 MiB are pressed in.
+void selectInAnswerOfShape(benchmark::State& state) {
+    const QString id = shapeId(shapes.at(state.range(0)).first, 1);
+    state.SetLabel(id.toStdString());
+    selectIn(state, id);
+}
+BENCHMARK(selectInAnswerOfShape)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Look/WrappingLabel.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Shell/Launch.h"
 
@@ -27,6 +28,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +478,63 @@ TEST_F(AssistantWindowTest, ATurnKeepsItsOpenSourcesWhenItComesBackIntoView) {
     ASSERT_TRUE(transcript->turnViews().contains(59));
     EXPECT_TRUE(transcript->turnViews().value(59)->sources()->isOpen());
     EXPECT_FALSE(transcript->turnViews().value(58)->sources()->isOpen());
+}
+
+// Whether the turns in the transcript's visible area have views, each showing its own turn
+// laid out to its end, one below the other with only the spacing between them, from the top
+// of the area to its bottom or to the last turn.
+bool visibleAreaShownWhole(TranscriptView* transcript, qsizetype turns) {
+    const int height = transcript->viewport()->height();
+    int covered = std::numeric_limits<int>::min();
+    qsizetype last = -1;
+    const QMap<qsizetype, TurnView*>& views = transcript->turnViews();
+    for (auto at = views.cbegin(); at != views.cend(); ++at) {
+        TurnView* view = at.value();
+        const QRect place = view->geometry();
+        if (place.bottom() < 0 || place.top() >= height)
+            continue;
+        auto* answer =
+            dynamic_cast<WrappingLabel*>(view->findChild<QLabel*>(QStringLiteral("answer")));
+        const bool whole = view->isVisible() && answer && answer->complete() &&
+                           place.height() == view->heightForWidth(place.width());
+        const bool own = view->turn().question == QStringLiteral("Question %1?").arg(at.key());
+        const bool next =
+            last < 0 ? place.top() <= 24 : at.key() == last + 1 && place.top() == covered + 24;
+        if (!whole || !own || !next)
+            return false;
+        covered = place.bottom() + 1;
+        last = at.key();
+    }
+    return last >= 0 && (covered + 24 >= height || last == turns - 1);
+}
+
+TEST_F(AssistantWindowTest, AJumpAnywhereShowsTheTurnsThatLieThereWhole) {
+    QJsonArray turns;
+    for (int i = 0; i < 300; ++i) {
+        QJsonObject turn = doneTurn(QStringLiteral("r%1").arg(i));
+        turn.insert(QStringLiteral("question"), QStringLiteral("Question %1?").arg(i));
+        // Answers of very different heights, so that guessed heights are far from true ones.
+        const QString answer = i % 7 == 0
+                                   ? QStringLiteral("- a *long* line of answer\n").repeated(400)
+                                   : QStringLiteral("An answer. ").repeated(1 + i % 40);
+        turn.insert(QStringLiteral("answer"), QJsonObject{{QStringLiteral("answer"), answer},
+                                                          {QStringLiteral("next_steps"),
+                                                           QJsonArray{QStringLiteral("Look")}}});
+        turns.append(turn);
+    }
+    engine.answer(QStringLiteral("status"), readyStatus(twoConversations()));
+    engine.answer(QStringLiteral("get"), transcript(turns));
+    showWindow();
+    TranscriptView* transcript = view->transcript();
+    QScrollBar* bar = transcript->verticalScrollBar();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return visibleAreaShownWhole(transcript, turns.size()); }, 30000));
+    for (const double share : {0.0, 0.5, 0.13, 0.97, 0.31, 1.0, 0.72, 0.02}) {
+        SCOPED_TRACE(share);
+        bar->setValue(int(share * bar->maximum()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleAreaShownWhole(transcript, turns.size()); },
+                                    30000));
+    }
 }
 
 TEST_F(AssistantWindowTest, NoConversationsLeavesTheHeaderAndTheFooter) {

@@ -298,7 +298,7 @@ TEST(WrappingLabelLook, ADragSelectsAndTheViewStaysWhileInUse) {
     QTest::mouseClick(static_cast<QTextEdit*>(wrappingOf(label)->textView())->viewport(),
                       Qt::LeftButton, {}, QPoint(2, 2));
     elsewhere->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(wrappingOf(label)->textView(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->textView() == nullptr; }));
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
@@ -341,7 +341,7 @@ TEST(WrappingLabelLook, TextOfAnyShapeIsLaidOutWhole) {
             return lines.isEmpty() ? 0 : lines.last().start + lines.last().length;
         };
         const int length = int(styledText(label->text(), label->textFormat()).text.size());
-        QTRY_COMPARE_WITH_TIMEOUT(laidOut(), length, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut() == length; }, 60000));
         int expectedStart = 0;
         for (const LaidOutText::Line& line : wrappingOf(label)->lines()) {
             EXPECT_EQ(line.start, expectedStart);

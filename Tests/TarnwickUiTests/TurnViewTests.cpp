@@ -249,7 +249,8 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
     // The entries come as they come into view.
     view->resize(600, view->heightForWidth(600));
     view->show();
-    QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("evidence")).size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->findChildren<QWidget*>(QStringLiteral("evidence")).size() == 3; }));
     const QList<QWidget*> entries{sources->entries()->entries().cbegin(),
                                   sources->entries()->entries().cend()};
     const auto labels = [](const QWidget* entry) {
@@ -282,7 +283,8 @@ TEST_F(TurnViewTest, ATurnOpensItsSourcesAsItWasLeft) {
     const auto view = show(turn, true);
     EXPECT_TRUE(view->sources()->isOpen());
     view->show();
-    QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("evidence")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->findChildren<QWidget*>(QStringLiteral("evidence")).size() == 1; }));
 }
 
 // A group of a thousand items builds the entries that are seen, and those further down as
@@ -307,11 +309,11 @@ TEST_F(TurnViewTest, AnOpenGroupBuildsOnlyTheEntriesInView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const std::vector<QWidget*>& entries = view->sources()->entries()->entries();
     const auto unbuilt = [&] { return std::count(entries.cbegin(), entries.cend(), nullptr); };
-    QTRY_VERIFY(entries.front() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries.front() != nullptr; }));
     EXPECT_GT(unbuilt(), 900);
 
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
-    QTRY_VERIFY(entries.back() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries.back() != nullptr; }));
     EXPECT_GT(unbuilt(), 800);
     const auto facts = entries.back()->findChildren<QLabel*>(QStringLiteral("fact"));
     ASSERT_EQ(facts.size(), 3);

@@ -120,7 +120,7 @@ void LaidOutText::layOutWindow() {
     for (int size = windowSize;; size *= 2) {
         const int end = windowEnd(laidOut_, size);
         int count = 0;
-        const std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, end - laidOut_, &count);
+        std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, end - laidOut_, &count);
         const bool last = end == text.size();
         if (!last && count < 2 && size < longestWindow)
             continue;
@@ -133,6 +133,10 @@ void LaidOutText::layOutWindow() {
         windows_.push_back({laidOut_, length, bottom_, height});
         laidOut_ += length;
         bottom_ += height;
+        // A window whose every line is kept is drawn as it stands (a short text is one such
+        // window): it is not laid out a second time when it is first drawn.
+        if (kept == count)
+            keepDrawn(windows_.size() - 1, std::move(layout));
         return;
     }
 }
@@ -144,10 +148,15 @@ const QTextLayout& LaidOutText::drawn(std::size_t window) const {
         std::rotate(cached, cached + 1, drawnCache_.end());
         return *drawnCache_.back().second;
     }
+    const Window& extent = windows_[window];
+    return keepDrawn(window, layoutOf(extent.start, extent.length));
+}
+
+const QTextLayout& LaidOutText::keepDrawn(std::size_t window,
+                                          std::unique_ptr<QTextLayout> layout) const {
     if (drawnCache_.size() == drawnWindows)
         drawnCache_.erase(drawnCache_.begin());
-    const Window& extent = windows_[window];
-    drawnCache_.emplace_back(window, layoutOf(extent.start, extent.length));
+    drawnCache_.emplace_back(window, std::move(layout));
     return *drawnCache_.back().second;
 }
 

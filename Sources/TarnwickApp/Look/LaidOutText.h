@@ -58,6 +58,7 @@ private:
     int windowEnd(int start, int size) const;
     void layOutWindow();
     const QTextLayout& drawn(std::size_t window) const;
+    const QTextLayout& keepDrawn(std::size_t window, std::unique_ptr<QTextLayout> layout) const;
 
     std::shared_ptr<const StyledText> text_;
     QFont font_;

@@ -23,9 +23,6 @@ namespace {
 constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
-// How long laying out may hold the event loop at a time; a long text is laid out in several
-// such slices, the first when its height is first asked for.
-constexpr int sliceMilliseconds = 6;
 // Sources at least this long are rendered on a worker thread: the main thread never holds
 // still for longer than a frame or two for them.
 constexpr qsizetype renderedInBackground = 16 * 1024;
@@ -188,7 +185,9 @@ QSize WrappingLabel::sizeHint() const {
     sync();
     const QMargins margins = contentsMargins();
     const int preferred = fontMetrics().averageCharWidth() * preferredCharacters;
-    const LaidOutText& text = laidOutAt(preferred);
+    // Layouts ask for this on every activation: a long text is not laid out at a width it is
+    // not shown at beyond its first window.
+    const LaidOutText& text = laidOutAt(preferred, 0);
     // A text not laid out to its end fills its lines.
     const qreal used = text.finished() ? text.usedWidth() : preferred;
     return {int(std::ceil(used)) + margins.left() + margins.right(),
@@ -257,7 +256,7 @@ void WrappingLabel::forget() const {
     styled_.reset();
 }
 
-LaidOutText& WrappingLabel::laidOutAt(int width) const {
+LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
     width = std::max(width, 1);
     const auto known = std::find_if(laidOut_.begin(), laidOut_.end(),
                                     [width](const auto& text) { return text->width() == width; });
@@ -270,7 +269,7 @@ LaidOutText& WrappingLabel::laidOutAt(int width) const {
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(wrapMode_);
     laidOut_.push_back(std::make_unique<LaidOutText>(styled_, font(), width, option));
-    laidOut_.back()->layOut(sliceMilliseconds);
+    laidOut_.back()->layOut(milliseconds);
     return *laidOut_.back();
 }
 

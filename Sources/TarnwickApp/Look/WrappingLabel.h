@@ -63,6 +63,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How long laying out may hold the event loop at a time; a long text is laid out in several
+    // such slices, the first when its height is first asked for.
+    static constexpr int sliceMilliseconds = 3;
+
     struct Shown {
         QString text;
         Qt::TextFormat format;
@@ -75,8 +79,9 @@ private:
     // flags; QLabel's setters are not virtual, so every query and paint asks for this first.
     void sync() const;
     void forget() const;
-    // The text laid out at `width` (contents margins excluded), a first part laid out at once.
-    LaidOutText& laidOutAt(int width) const;
+    // The text laid out at `width` (contents margins excluded); new at that width, it is laid
+    // out at once for `milliseconds`, at least a window of it.
+    LaidOutText& laidOutAt(int width, int milliseconds = sliceMilliseconds) const;
     int textWidth() const;
     int textTop(int textHeight) const;
     void continueLayout();
