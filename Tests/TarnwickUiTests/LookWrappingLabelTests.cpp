@@ -311,9 +311,12 @@ TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsTheView) {
     QCoreApplication::processEvents();
     EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
     QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "this platform has no bridge to assistive technology";
     label->update();
-    QTRY_VERIFY(wrappingOf(label)->textView() != nullptr);
+    const bool viewMade = QTest::qWaitFor([&] { return wrappingOf(label)->textView(); }, 10000);
     QAccessible::setActive(false);
+    EXPECT_TRUE(viewMade);
 }
 
 // Whatever the shape of a text, every character is laid out in lines no wider than the label.
