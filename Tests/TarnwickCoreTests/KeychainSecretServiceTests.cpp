@@ -1,3 +1,6 @@
+// glib's headers come before Qt's, whose keyword macros would otherwise break them.
+#include <libsecret/secret.h>
+
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 #include "TarnwickCore/Secrets/SecretPromptStage.h"
 #include "TarnwickPlatform/SecretServiceKeychain.h"
@@ -188,6 +191,29 @@ TEST(KeychainSecretService, ReadWriteUpdate) {
     store.write(QStringLiteral("after bad bytes"));
     EXPECT_EQ(store.read(), QStringLiteral("after bad bytes"));
     EXPECT_EQ(storedItems(), 1);
+}
+
+// The service searches all its collections; only the default one holds the phrase.
+TEST(KeychainSecretService, AnItemOfAnotherCollectionIsNotThePhrase) {
+    if (!inTestSession())
+        GTEST_SKIP() << "run through scripts/in-test-session";
+    removeStoredItems();
+    SecretSchema schema{};
+    schema.name = "org.tarnwick.GenericPassword";
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_SESSION, "elsewhere",
+                                           "not the phrase", nullptr, &error, "service",
+                                           KeychainPhraseStore::service.toUtf8().constData(),
+                                           "account", "phrase", nullptr));
+    ASSERT_EQ(error, nullptr);
+    ASSERT_EQ(storedItems(), 1);
+    KeychainPhraseStore store;
+    EXPECT_EQ(store.read(), std::nullopt);
+    store.write(QStringLiteral("blue sky"));
+    EXPECT_EQ(store.read(), QStringLiteral("blue sky"));
+    removeStoredItems();
 }
 
 TEST(KeychainSecretService, NoSessionBusIsUnavailable) {
