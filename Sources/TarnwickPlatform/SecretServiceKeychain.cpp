@@ -188,22 +188,39 @@ struct ItemPath {
     std::optional<QByteArray> path;
 };
 
-// The first unlocked item of the collection that has the query's attributes.
+// The first of the paths that lies in the collection: the service searches every collection,
+// and a collection's items lie under its path.
+std::optional<QByteArray> firstIn(const Texts& paths, const gchar* collection) {
+    const QByteArray inside = QByteArray(collection) + '/';
+    for (gchar** path = paths.get(); path && *path; ++path) {
+        if (QByteArray(*path).startsWith(inside))
+            return QByteArray(*path);
+    }
+    return std::nullopt;
+}
+
+// The first item of the collection that has the query's attributes, when the collection is
+// unlocked. An item is unlocked only in an unlocked collection; when none is found, the
+// collection itself tells whether it is locked.
 ItemPath itemIn(SecretService* service, const gchar* collection, const QVariantMap& query) {
     gchar** rawUnlocked = nullptr;
+    gchar** rawLocked = nullptr;
     GError* rawError = nullptr;
     secret_service_search_for_dbus_paths_sync(service, schema(), attributesOf(query).get(), nullptr,
-                                              &rawUnlocked, nullptr, &rawError);
+                                              &rawUnlocked, &rawLocked, &rawError);
     const Texts unlocked(rawUnlocked);
+    const Texts locked(rawLocked);
     if (const Error error(rawError); error)
         return {statusOf(error), std::nullopt};
-    // The service searches every collection; the collection's items lie under its path.
-    const QByteArray inside = QByteArray(collection) + '/';
-    for (gchar** path = unlocked.get(); path && *path; ++path) {
-        if (QByteArray(*path).startsWith(inside))
-            return {KeychainStatus::success, QByteArray(*path)};
-    }
-    return {KeychainStatus::itemNotFound, std::nullopt};
+    if (auto path = firstIn(unlocked, collection))
+        return {KeychainStatus::success, std::move(path)};
+    if (firstIn(locked, collection))
+        return {KeychainStatus::interactionNotAllowed, std::nullopt};
+    const Lock lock = lockOf(service, collection);
+    if (lock.status != KeychainStatus::success)
+        return {lock.status, std::nullopt};
+    return {lock.locked ? KeychainStatus::interactionNotAllowed : KeychainStatus::itemNotFound,
+            std::nullopt};
 }
 
 } // namespace
@@ -215,13 +232,8 @@ Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
     const CollectionPath collection = defaultCollectionPath(service.get());
     if (!collection.path)
         return {collection.status, std::nullopt};
-    const Lock lock = lockOf(service.get(), collection.path.get());
-    if (lock.status != KeychainStatus::success)
-        return {lock.status, std::nullopt};
     // A read never unlocks: the watch reads every few seconds and must not raise the
     // desktop's unlock prompt each time.
-    if (lock.locked)
-        return {KeychainStatus::interactionNotAllowed, std::nullopt};
     const ItemPath item = itemIn(service.get(), collection.path.get(), query);
     if (!item.path || !query.value(KeychainKey::returnData).toBool())
         return {item.status, std::nullopt};

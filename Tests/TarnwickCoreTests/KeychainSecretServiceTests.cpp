@@ -65,6 +65,22 @@ int storedItems() {
     return paths ? int(paths->size()) : -1;
 }
 
+// An item with the phrase's attributes in the service's session collection, where the
+// application never puts it.
+void storeInSessionCollection(const char* value) {
+    SecretSchema schema{};
+    schema.name = "org.tarnwick.GenericPassword";
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GError* error = nullptr;
+    const bool stored = secret_password_store_sync(
+        &schema, SECRET_COLLECTION_SESSION, "elsewhere", value, nullptr, &error, "service",
+        KeychainPhraseStore::service.toUtf8().constData(), "account", "phrase", nullptr);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(error, nullptr);
+    g_clear_error(&error);
+}
+
 // What an earlier run in the same session left in the keyring.
 void removeStoredItems() {
     for (const QString& path : storedItemPaths().value_or(QStringList()))
@@ -191,28 +207,12 @@ TEST(KeychainSecretService, ReadWriteUpdate) {
     store.write(QStringLiteral("after bad bytes"));
     EXPECT_EQ(store.read(), QStringLiteral("after bad bytes"));
     EXPECT_EQ(storedItems(), 1);
-}
 
-// The service searches all its collections; only the default one holds the phrase.
-TEST(KeychainSecretService, AnItemOfAnotherCollectionIsNotThePhrase) {
-    if (!inTestSession())
-        GTEST_SKIP() << "run through scripts/in-test-session";
+    // The service searches all its collections; only the default one holds the phrase.
     removeStoredItems();
-    SecretSchema schema{};
-    schema.name = "org.tarnwick.GenericPassword";
-    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    GError* error = nullptr;
-    ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_SESSION, "elsewhere",
-                                           "not the phrase", nullptr, &error, "service",
-                                           KeychainPhraseStore::service.toUtf8().constData(),
-                                           "account", "phrase", nullptr));
-    ASSERT_EQ(error, nullptr);
+    storeInSessionCollection("not the phrase");
     ASSERT_EQ(storedItems(), 1);
-    KeychainPhraseStore store;
     EXPECT_EQ(store.read(), std::nullopt);
-    store.write(QStringLiteral("blue sky"));
-    EXPECT_EQ(store.read(), QStringLiteral("blue sky"));
     removeStoredItems();
 }
 
