@@ -6,6 +6,7 @@
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/Launch.h"
 #include "TarnwickApp/Shell/TarnwickApp.h"
+#include "TarnwickApp/Shell/ToolkitLanguage.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
 #include <QApplication>
@@ -108,6 +109,8 @@ int takeOne(const QString& output, const QString& name, const QString& code) {
             if (state.name == name && languageCode == code) {
                 const QDir folder(QDir(output).filePath(code));
                 QDir().mkpath(folder.path());
+                // As a launch with this language pinned shows the toolkit's own buttons.
+                loadToolkitTranslations(code);
                 return take(state, language, folder) ? 0 : 1;
             }
         }

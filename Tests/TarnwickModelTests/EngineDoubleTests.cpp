@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -377,6 +378,34 @@ TEST(EngineDoubleRules, RefusalsCarryTheEnginesCodes) {
     }
     const DoubleRun status = runDouble(home.path(), QStringLiteral("status"), "{}");
     EXPECT_EQ(status.reply.value(QStringLiteral("conversations")).toArray().size(), 1);
+}
+
+// A workspace that is no folder is declined by every action, and nothing creates it.
+TEST(EngineDoubleRules, AFolderThatIsNoWorkspaceIsDeclined) {
+    QTemporaryDir scratch;
+    const QString file = scratch.filePath(QStringLiteral("file"));
+    QFile plain(file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString absent = scratch.filePath(QStringLiteral("absent"));
+    const std::pair<const char*, QByteArray> requests[] = {
+        {"status", "{}"},
+        {"dashboard", "{}"},
+        {"serve", "{}"},
+        {"ceremony", R"({"op": "start", "role": "new"})"},
+        {"secret", R"({"op": "list"})"},
+    };
+    for (const QString& home : {absent, file}) {
+        for (const auto& [action, input] : requests) {
+            const DoubleRun run = runDouble(home, QString::fromLatin1(action), input);
+            EXPECT_EQ(run.reply,
+                      (QJsonObject{{QStringLiteral("error"), QStringLiteral("unknown-workspace")}}))
+                << action << ": " << run.out.toStdString();
+            EXPECT_EQ(run.status, 0) << action;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(absent));
+    EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
 TEST(EngineDoubleRules, TheEngineKeepsItsLimits) {

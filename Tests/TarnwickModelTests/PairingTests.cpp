@@ -247,8 +247,8 @@ TEST_F(ModelFixture, PairingBannersWordTheirOwnCodesAndFallBack) {
                         "full node --init` in a terminal to see why.")},
         {{QStringLiteral("ceremony-in-progress"), std::nullopt},
          QStringLiteral("A pairing is already under way on this machine.")},
-        {{QStringLiteral("ceremony-out-of-step"), QStringLiteral("sign")},
-         QStringLiteral("Could not complete the request (ceremony-out-of-step). (sign)")},
+        {{QStringLiteral("ceremony-mislaid-by-gnomes"), QStringLiteral("sign")},
+         QStringLiteral("Could not complete the request (ceremony-mislaid-by-gnomes). (sign)")},
         {timeout, model->message(timeout.code, std::nullopt)},
     };
     for (const auto& [failure, text] : cases)

@@ -36,13 +36,7 @@ protected:
     void open(const QJsonObject& plan) {
         ASSERT_TRUE(writeDoubleState(workspace.path(), QStringLiteral("assistant"),
                                      {{QStringLiteral("plan"), plan}}));
-        const QJsonObject stored{
-            {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-            {QStringLiteral("workspace"), workspace.path()}};
-        model = std::make_unique<Model>(
-            std::make_shared<MemoryDefaults>(stored), std::nullopt,
-            [] { return QStringList{QStringLiteral("en")}; }, nullptr, clock,
-            [] { return std::optional<QString>(); });
+        model = modelOnTheDouble(workspace.path(), clock);
         view = std::make_unique<AssistantView>(*model, [](const QString&) {});
         view->resize(1080, 760);
         view->show();

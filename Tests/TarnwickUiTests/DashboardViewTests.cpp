@@ -1,4 +1,5 @@
 #include "DashboardPages.h"
+#include "EngineDouble.h"
 #include "ModelFixture.h"
 #include "WebTestSupport.h"
 
@@ -32,6 +33,13 @@ namespace {
 const QString builtAt = QStringLiteral("2024-03-05T14:07:09Z");
 
 enum Page { pagesPage, checkingPage, notBuiltPage, unavailablePage };
+
+// What a person reads in a label that shows rendered text.
+QString shown(const QLabel* label) {
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
 
 // The dashboard window on a scripted engine whose replies name the engine test double's real
 // served and saved pages.
@@ -78,12 +86,6 @@ protected:
     }
 
     int page() const { return view->content()->currentIndex(); }
-    // What a person reads in a label that shows rendered text.
-    static QString shown(const QLabel* label) {
-        QTextDocument document;
-        document.setHtml(label->text());
-        return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
-    }
     QString bannerTitle() const { return shown(view->banner()->titleLabel()); }
     QString bannerDetail() const { return shown(view->banner()->detailLabel()); }
     // Waits until the pages the view handed to the web view have loaded.
@@ -418,6 +420,56 @@ TEST_F(DashboardViewTest, TheMenuDrivesThePagesOfTheWebView) {
     item("Reload")->trigger();
     ASSERT_TRUE(loads.waitForEnded(3));
     EXPECT_EQ(engine.calls(QStringLiteral("dashboard")).size(), asked + 1);
+}
+
+// The dashboard window over a model that runs the engine test double, with its saved pages.
+class DashboardDoubleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(runDouble(workspace.path(), QStringLiteral("build"), "{}").status, 0);
+        AppContext context;
+        context.model = model.get();
+        context.web = &web;
+        view = std::make_unique<DashboardView>(context);
+        view->resize(1000, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return model->connected() &&
+                       std::holds_alternative<DashboardMode::Files>(model->dashboardMode().value);
+            },
+            pageWaitMs));
+        settle();
+    }
+
+    QTemporaryDir workspace;
+    std::unique_ptr<Model> model = modelOnTheDouble(workspace.path());
+    WebController web;
+    std::unique_ptr<DashboardView> view;
+};
+
+TEST_F(DashboardDoubleTest, AServerStartRefusedForAHeldPortSaysWhoHoldsIt) {
+    ASSERT_TRUE(view->serverButton()->isEnabled());
+    // Meanwhile the server of another workspace takes the dashboard port.
+    QJsonObject state = readDoubleState(workspace.path(), QStringLiteral("dashboard"));
+    state.insert(QStringLiteral("plan"),
+                 QJsonObject{{QStringLiteral("server"), QStringLiteral("other-workspace")}});
+    ASSERT_TRUE(writeDoubleState(workspace.path(), QStringLiteral("dashboard"), state));
+
+    QTest::mouseClick(view->serverButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !model->dashboardWorking() && model->dashboardFailure().has_value(); },
+        60000));
+    settle();
+    EXPECT_EQ(model->dashboardFailure(),
+              (Failure{QStringLiteral("dashboard-port-busy"), std::nullopt}));
+    ASSERT_TRUE(view->banner()->isVisible());
+    const QString detail = shown(view->banner()->detailLabel());
+    EXPECT_TRUE(
+        detail.contains(QStringLiteral("The dashboard port is held by another server: another "
+                                       "workspace's, or another account's on this computer.")))
+        << detail.toStdString();
+    EXPECT_TRUE(view->subtitle().startsWith(QStringLiteral("Saved pages")));
 }
 
 } // namespace

@@ -1,32 +1,25 @@
 // The dashboard window of the application itself, on a virtual X display, watched from outside
 // as a person sees it: it appears once and stays, also when the web view goes in.
+#include "ApplicationRun.h"
 #include "Support/VirtualServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
 namespace tarnwick {
 namespace {
 
-const QString application =
-    QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app/Contents/bin/ProjectTarnwick");
 // The window carries the page's title once the page has loaded.
 const QString pageTitle = QStringLiteral("Tarnwick: Overview");
 
@@ -122,66 +115,34 @@ protected:
                                            QStringLiteral("1600x1000x24")});
         if (name.isEmpty())
             GTEST_SKIP() << "no virtual X server (Xvfb)";
-        for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data"})
-            QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(path("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(app.ready());
         const QString seeder = QFileInfo(QStringLiteral(TARNWICK_TEST_ENGINE))
                                    .dir()
                                    .filePath(QStringLiteral("seed-demo"));
-        ASSERT_EQ(QProcess::execute(seeder, {path("ws")}), 0);
-        QFile defaults(path("config/project-tarnwick/defaults.json"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write(
-            QJsonDocument(QJsonObject{
-                              {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-                              {QStringLiteral("workspace"), path("ws")},
-                          })
-                .toJson());
+        ASSERT_EQ(QProcess::execute(seeder, {app.path("ws")}), 0);
     }
 
     void TearDown() override {
-        const auto group = static_cast<pid_t>(running.processId());
-        if (group > 0) {
-            running.terminate();
-            running.waitForFinished(10'000);
-            // Whatever the application started goes with it.
-            ::kill(-group, SIGKILL);
-        }
+        app.end();
         server.terminate();
         server.waitForFinished();
     }
 
-    QString path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)); }
-
     void launch() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path("home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("DISPLAY"), name);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        running.setProcessEnvironment(env);
-        running.setStandardOutputFile(path("app.log"));
-        running.setStandardErrorFile(path("app.log"), QIODevice::Append);
-        running.setChildProcessModifier([] { ::setpgid(0, 0); });
-        running.start(application, {});
-        ASSERT_TRUE(running.waitForStarted());
+        app.launch(name, {});
+        ASSERT_TRUE(app.running.waitForStarted());
     }
 
     QProcess server;
     QString name;
-    QTemporaryDir scratch;
-    QProcess running;
+    ApplicationRun app;
 };
 
 TEST_F(DashboardWindowTest, TheWindowAppearsOnceAndStaysWhenThePageGoesIn) {
     WindowWatch watch(name);
     ASSERT_TRUE(watch.ready());
     launch();
-    const qint64 pid = running.processId();
+    const qint64 pid = app.running.processId();
     ASSERT_TRUE(watch.watch(pid,
                             [&watch] {
                                 return !watch.mapped.isEmpty() &&

@@ -1,5 +1,7 @@
 #include "TarnwickApp/Assistant/ConversationRow.h"
+#include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/RingedToolButton.h"
 #include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Settings/Switch.h"
@@ -70,6 +72,18 @@ const QList<Case> cases{
          toggle->setText(QStringLiteral("Open at login"));
          return alone(toggle, {1, toggle->sizeHint().height() / 2});
      }},
+    {"tool button",
+     [](QWidget* window) {
+         auto* button = new RingedToolButton(8, window);
+         button->setText(QStringLiteral("All projects"));
+         return alone(button, {1, button->sizeHint().height() / 2});
+     }},
+    {"sources header",
+     [](QWidget* window) {
+         auto* group = new SourcesGroup(Lookup{QStringLiteral("en")}, {}, false, window);
+         QToolButton* header = group->header();
+         return Control{header, header, QPoint(1, header->sizeHint().height() / 2)};
+     }},
 };
 
 TEST(FocusRing, ShowsWhenTheKeyboardBringsTheFocusAndNotAfterAClick) {
@@ -96,7 +110,10 @@ TEST(FocusRing, ShowsWhenTheKeyboardBringsTheFocusAndNotAfterAClick) {
 
         QTest::mouseClick(before, Qt::LeftButton);
         QTest::mouseClick(control.focused, Qt::LeftButton);
-        ASSERT_TRUE(control.focused->hasFocus()) << c.name;
+        // Tool buttons take the focus from the keyboard only; a click leaves it where it was.
+        if (control.focused->focusPolicy() & Qt::ClickFocus) {
+            ASSERT_TRUE(control.focused->hasFocus()) << c.name;
+        }
         EXPECT_FALSE(ringShown()) << c.name << ": clicked";
     }
 }

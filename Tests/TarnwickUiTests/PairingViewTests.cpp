@@ -1,3 +1,4 @@
+#include "EngineDouble.h"
 #include "ModelFixture.h"
 #include "ScreenProbe.h"
 
@@ -301,15 +302,9 @@ TEST_F(PairingWindowTest, ClosingTheWindowStopsTheRequestsAndReopeningAsksAtOnce
 // The whole ceremony on the engine test double, driven through the window's buttons.
 class PairingWalkTest : public testing::Test {
 protected:
-    PairingWalkTest() {
-        const QJsonObject stored{
-            {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-            {QStringLiteral("workspace"), workspace.path()}};
-        model = std::make_unique<Model>(
-            std::make_shared<MemoryDefaults>(stored), std::nullopt,
-            [] { return QStringList{QStringLiteral("en")}; }, nullptr, clock);
-        view = std::make_unique<PairingView>(*model);
-    }
+    PairingWalkTest()
+        : model(modelOnTheDouble(workspace.path(), clock)),
+          view(std::make_unique<PairingView>(*model)) {}
 
     QString title() const { return ScreenProbe(view.get()).text(QStringLiteral("title")); }
 
@@ -364,6 +359,24 @@ TEST_F(PairingWalkTest, DifferingCodesStopAndStartAgain) {
               QStringLiteral("Reason: codes differ"));
     press("cancel");
     awaitTitle(QStringLiteral("Pair this machine"));
+}
+
+TEST_F(PairingWalkTest, AStartWhileAPairingIsUnderWayShowsWhyNothingStarted) {
+    view->show();
+    awaitTitle(QStringLiteral("Pair this machine"));
+    // Meanwhile a pairing starts on this machine from outside the window.
+    const DoubleRun elsewhere = runDouble(workspace.path(), QStringLiteral("ceremony"),
+                                          R"({"op": "start", "role": "new"})");
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.err.toStdString();
+    press("start");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->pairingFailure().has_value(); }, 60000));
+    EXPECT_EQ(model->pairingFailure(),
+              (Failure{QStringLiteral("ceremony-in-progress"), std::nullopt}));
+    const auto* banner = view->findChild<Banner*>();
+    ASSERT_TRUE(banner && banner->isVisibleTo(view.get()));
+    EXPECT_THAT(banner->titleLabel()->text().toStdString(),
+                testing::HasSubstr("A pairing is already under way on this machine."));
+    EXPECT_EQ(title(), QStringLiteral("Pair this machine"));
 }
 
 } // namespace

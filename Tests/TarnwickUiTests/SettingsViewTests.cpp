@@ -1,3 +1,4 @@
+#include "EngineDouble.h"
 #include "FakeLoginItemService.h"
 #include "ModelFixture.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +334,58 @@ TEST_F(SettingsViewTest, TheWindowIsSixHundredPointsWide) {
     EXPECT_EQ(view->executableRow().choose->accessibleName(), QStringLiteral("Choose: Program"));
     EXPECT_EQ(view->workspaceRow().field->placeholderText(),
               QStringLiteral("the folder `full init` created"));
+}
+
+// The settings window over a model that runs the engine test double.
+class SettingsDoubleTest : public testing::Test {
+protected:
+    SettingsDoubleTest() { view.show(); }
+
+    // Presses Save and waits for its last step, the dashboard's state.
+    bool save() {
+        QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+        const bool done = QTest::qWaitFor(
+            [this] {
+                return !model->connecting() && !std::holds_alternative<DashboardMode::Checking>(
+                                                   model->dashboardMode().value);
+            },
+            60000);
+        settle();
+        return done;
+    }
+
+    // What a person reads of the failure under the Save button.
+    QString failureShown() const {
+        QTextDocument document;
+        document.setHtml(view.status()->failureText()->text());
+        return document.toPlainText();
+    }
+
+    QTemporaryDir workspace;
+    QTemporaryDir home;
+    std::unique_ptr<Model> model = modelOnTheDouble(workspace.path());
+    LoginItem loginItem{std::make_shared<MemoryDefaults>(),
+                        AppLog{home.filePath(QStringLiteral("app.log"))},
+                        std::make_shared<FakeLoginItemService>()};
+    SettingsView view{*model, loginItem, [](QWidget*, bool) { return std::nullopt; }};
+};
+
+TEST_F(SettingsDoubleTest, AFolderThatIsNoWorkspaceIsNamedUnderSave) {
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(view.status()->connectedRow()->isVisible());
+    QLineEdit* field = view.workspaceRow().field;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, workspace.filePath(QStringLiteral("not-made-yet")));
+    ASSERT_TRUE(save());
+
+    EXPECT_EQ(model->failure(), (Failure{QStringLiteral("unknown-workspace"), std::nullopt}));
+    EXPECT_FALSE(view.status()->connectedRow()->isVisible());
+    ASSERT_TRUE(view.status()->failureRow()->isVisible());
+    EXPECT_EQ(view.status()->failureColor(), toneColor(Tone::warning));
+    EXPECT_TRUE(failureShown().startsWith(
+        QStringLiteral("This folder is not a Tarnwick workspace yet. Create it with ")))
+        << failureShown().toStdString();
 }
 
 } // namespace tarnwick

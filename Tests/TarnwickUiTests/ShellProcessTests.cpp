@@ -1,17 +1,13 @@
 // The application itself, started as a child process on a virtual X display with a
 // throwaway home, watched from outside through the display.
+#include "ApplicationRun.h"
 #include "VirtualDisplay.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -19,15 +15,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <functional>
 
 namespace tarnwick {
 namespace {
-
-const QString application =
-    QStringLiteral(TARNWICK_BINARY_DIR "/ProjectTarnwick.app/Contents/bin/ProjectTarnwick");
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
     const QDeadlineTimer deadline(milliseconds);
@@ -44,56 +35,18 @@ protected:
     void SetUp() override {
         if (!display.ready())
             GTEST_SKIP() << "no virtual X server (Xvfb)";
-        for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "ws"})
-            QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(path("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile defaults(path("config/project-tarnwick/defaults.json"));
-        defaults.open(QIODevice::WriteOnly);
-        defaults.write(
-            QJsonDocument(QJsonObject{
-                              {QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
-                              {QStringLiteral("workspace"), path("ws")},
-                          })
-                .toJson());
+        ASSERT_TRUE(app.ready());
     }
 
-    void TearDown() override {
-        const auto group = static_cast<pid_t>(running.processId());
-        if (group <= 0)
-            return;
-        running.terminate();
-        running.waitForFinished(10000);
-        // Whatever the application started goes with it.
-        ::kill(-group, SIGKILL);
-    }
-
-    QString path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)); }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path("home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        return env;
-    }
+    QString path(const char* name) const { return app.path(name); }
+    QProcessEnvironment environment() const { return app.environment(display.name()); }
 
     QString socket() const {
         return path("runtime") + QStringLiteral("/" TARNWICK_BUNDLE_ID ".socket");
     }
 
-    // Starts the running copy in a process group of its own, its output kept in the scratch
-    // folder, so nothing it leaves behind holds the test's own output open.
-    void launch(const QStringList& arguments, const QString& program = application) {
-        running.setProcessEnvironment(environment());
-        running.setStandardOutputFile(path("app.log"));
-        running.setStandardErrorFile(path("app.log"), QIODevice::Append);
-        running.setChildProcessModifier([] { ::setpgid(0, 0); });
-        running.start(program, arguments);
+    void launch(const QStringList& arguments, const QString& program = applicationProgram()) {
+        app.launch(display.name(), arguments, program);
     }
 
     // Starts the running copy and waits until it listens for a second launch.
@@ -110,7 +63,7 @@ protected:
         second.setProcessEnvironment(env.isEmpty() ? environment() : env);
         second.setStandardOutputFile(QProcess::nullDevice());
         second.setStandardErrorFile(QProcess::nullDevice());
-        second.start(application, arguments);
+        second.start(applicationProgram(), arguments);
         if (!second.waitForFinished(60000) || second.exitStatus() != QProcess::NormalExit)
             return -1;
         return second.exitCode();
@@ -122,8 +75,8 @@ protected:
     }
 
     VirtualDisplay display;
-    QTemporaryDir scratch;
-    QProcess running;
+    ApplicationRun app;
+    QProcess& running = app.running;
 };
 
 TEST_F(ApplicationProcess, BackgroundLaunchShowsNoWindow) {
@@ -144,8 +97,8 @@ TEST_F(ApplicationProcess, TheLoginItemStartsTheBundlesOwnProgram) {
         return entry.open(QIODevice::ReadOnly) && entry.readAll().contains("--background");
     }));
     entry.seek(0);
-    EXPECT_TRUE(
-        entry.readAll().contains("Exec=\"" + QFile::encodeName(application) + "\" --background\n"));
+    EXPECT_TRUE(entry.readAll().contains("Exec=\"" + QFile::encodeName(applicationProgram()) +
+                                         "\" --background\n"));
 }
 
 TEST_F(ApplicationProcess, ASecondLaunchHandsOverItsStartupIdentifier) {

@@ -8,6 +8,7 @@
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/EvenDigitsLabel.h"
 #include "TarnwickApp/Look/FieldChrome.h"
+#include "TarnwickApp/Look/RingedToolButton.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
@@ -37,10 +38,10 @@ QString literal(QString title) {
 } // namespace
 
 Composer::Composer(Model& model, QWidget* parent)
-    : QWidget(parent), model_(model), scope_(new QToolButton(this)), working_(new QWidget(this)),
-      workingText_(nullptr), blocked_(nullptr), counter_(nullptr), field_(new QuestionField(this)),
-      send_(new PrimaryButton(QString(), this)), stop_(new SecondaryButton(QString(), true, this)),
-      notice_(nullptr) {
+    : QWidget(parent), model_(model), scope_(new RingedToolButton(8, this)),
+      working_(new QWidget(this)), workingText_(nullptr), blocked_(nullptr), counter_(nullptr),
+      field_(new QuestionField(this)), send_(new PrimaryButton(QString(), this)),
+      stop_(new SecondaryButton(QString(), true, this)), notice_(nullptr) {
     auto* layout = new QVBoxLayout(this);
     const int gap = Theme::gap();
     layout->setContentsMargins(gap, gap, gap, gap);

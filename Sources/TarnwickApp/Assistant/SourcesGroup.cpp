@@ -3,6 +3,7 @@
 #include "TarnwickApp/Assistant/EvidenceList.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/AccessibleState.h"
+#include "TarnwickApp/Look/RingedToolButton.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -13,7 +14,7 @@
 namespace tarnwick {
 SourcesGroup::SourcesGroup(Lookup lookup, QList<QJsonObject> evidence, bool open, QWidget* parent)
     : RoundedPanel(Theme::panel(), Theme::border(), parent), lookup_(std::move(lookup)),
-      evidence_(std::move(evidence)), header_(new QToolButton(this)) {
+      evidence_(std::move(evidence)), header_(new RingedToolButton(6, this)) {
     setObjectName(QStringLiteral("sources"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

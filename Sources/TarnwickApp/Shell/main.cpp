@@ -6,6 +6,7 @@
 #include "TarnwickApp/Shell/QuitOnTerminate.h"
 #include "TarnwickApp/Shell/SingleInstance.h"
 #include "TarnwickApp/Shell/TarnwickApp.h"
+#include "TarnwickApp/Shell/ToolkitLanguage.h"
 
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 #include "TarnwickPlatform/Defaults.h"
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
                      "Project Tarnwick could not create %s; a second launch will not "
                      "find this one.\n",
                      qPrintable(instance.path()));
+    const auto defaults = std::make_shared<JsonFileDefaults>();
+    loadToolkitTranslations(toolkitLanguage(*defaults, Localization::systemPreferredLanguages()));
     TarnwickApp tarnwick(QApplication::arguments(),
-                         std::make_unique<Model>(std::make_shared<JsonFileDefaults>(), std::nullopt,
+                         std::make_unique<Model>(defaults, std::nullopt,
                                                  Localization::systemPreferredLanguages,
                                                  std::make_shared<KeychainPhraseStore>()));
     QObject::connect(&instance, &SingleInstance::reopenRequested, &tarnwick.delegate(),

@@ -12,11 +12,23 @@
 
 namespace tarnwick {
 
-// A model that runs the engine test double in `workspace` through real child processes.
-inline std::unique_ptr<Model> modelOnTheDouble(const QString& workspace) {
+// A model that runs the engine test double in `workspace` through real child processes, in
+// English and without a trusted engine for secrets.
+inline std::unique_ptr<Model> modelOnTheDouble(const QString& workspace,
+                                               std::shared_ptr<Clock> clock = Clock::steady()) {
     const QJsonObject stored{{QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
                              {QStringLiteral("workspace"), workspace}};
-    return std::make_unique<Model>(std::make_shared<MemoryDefaults>(stored));
+    return std::make_unique<Model>(
+        std::make_shared<MemoryDefaults>(stored), std::nullopt,
+        [] { return QStringList{QStringLiteral("en")}; }, nullptr, std::move(clock),
+        [] { return std::optional<QString>(); });
+}
+
+// Reads one state file of the engine test double; an empty object when there is none.
+inline QJsonObject readDoubleState(const QString& home, const QString& name) {
+    QFile file(home + QStringLiteral("/double/") + name + QStringLiteral(".json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
 }
 
 // Writes one state file of the engine test double, `double/<name>.json` in its workspace.

@@ -3,7 +3,9 @@ unless the workspace's scenario asks for a misbehaviour first.
 
 Like the engine, the double answers with a JSON object in raw UTF-8 and logs a line to
 standard error also when all went well. An error object comes with exit status 0 when the
-engine declined a well-formed request, 2 when it could not read the request, 1 otherwise."""
+engine declined a well-formed request, 2 when it could not read the request, 1 otherwise.
+A TARNWICK_HOME that is not a folder is no workspace: every action is declined with
+unknown-workspace."""
 import importlib
 import json
 import os
@@ -72,6 +74,9 @@ def _answer(module, action, home):
     handler = importlib.import_module("." + module, __package__)
     try:
         request = _request()
+        if not os.path.isdir(home):
+            # Checked before the state lock, which would create the folder.
+            raise Refusal("unknown-workspace")
         with state.locked(home, module):
             reply = handler.handle(action, request, home)
     except Failure as failure:

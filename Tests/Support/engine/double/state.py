@@ -51,5 +51,5 @@ class Failure(Exception):
 
 
 class Refusal(Failure):
-    """A well-formed request the engine declines (busy, full, out of step, ...): the error
+    """A well-formed request the engine declines (busy, full, already under way, ...): the error
     object is the answer, and the engine exits 0."""
