@@ -50,6 +50,8 @@ std::optional<ProcessTimes> timesOf(int pid) {
 struct Split {
     // The application and its helper processes (the web view's), live.
     double application = 0;
+    // Of which the web view's helper processes, that hold the hidden page.
+    double helpers = 0;
     // Engine processes: reaped by the application, or still running.
     double engine = 0;
 };
@@ -67,13 +69,16 @@ Split split(int root) {
     QList<int> members{root};
     for (qsizetype i = 0; i < members.size(); ++i) {
         const ProcessTimes& one = all.value(members.at(i));
-        const bool own = members.at(i) == root || one.name.startsWith("QtWebEngineProc");
+        const bool helper = one.name.startsWith("QtWebEngineProc");
+        const bool own = members.at(i) == root || helper;
         (own ? result.application : result.engine) += one.own;
         // What the application reaped is its engines; the web view's helpers reap their own.
         if (members.at(i) == root)
             result.engine += one.reaped;
         else if (own)
             result.application += one.reaped;
+        if (helper)
+            result.helpers += one.own + one.reaped;
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it.value().parent == members.at(i))
                 members.append(it.key());
@@ -189,12 +194,15 @@ int main(int argc, char** argv) {
         const double loopUsed =
             timesOf(int(loop.processId())).value_or(ProcessTimes{}).own - loopBefore;
         const double used = after.application - before.application;
+        const double helpers = after.helpers - before.helpers;
         const double engine = after.engine - before.engine;
         std::printf("round %d (%d windows closed), %d s idle: application with helpers %.0f ms "
-                    "(%.4f %% of a core; goal under 0.05 %%), engine processes %.0f ms "
-                    "(%.4f %%), plain event loop %.0f ms (%.4f %%)\n",
-                    round + 1, closed, idle, used * 1000, percent(used, idle), engine * 1000,
-                    percent(engine, idle), loopUsed * 1000, percent(loopUsed, idle));
+                    "(%.4f %% of a core; goal under 0.05 %%), of which the web helpers that "
+                    "keep the hidden page %.0f ms (%.4f %%; goal under 0.05 %%), engine "
+                    "processes %.0f ms (%.4f %%), plain event loop %.0f ms (%.4f %%)\n",
+                    round + 1, closed, idle, used * 1000, percent(used, idle), helpers * 1000,
+                    percent(helpers, idle), engine * 1000, percent(engine, idle), loopUsed * 1000,
+                    percent(loopUsed, idle));
         std::fflush(stdout);
         stop(application);
         stop(loop);

@@ -3,6 +3,7 @@
 #include "TarnwickPlatform/CodeManifest.h"
 #include "TarnwickPlatform/FileDigests.h"
 #include "TarnwickPlatform/OpenSslHandles.h"
+#include "TarnwickPlatform/VerifiedSeal.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,42 +25,6 @@ std::optional<QByteArray> sealFile(const QString& bundle, const QString& name) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
-}
-
-// Nothing when there are no anchors: then nothing is trusted.
-openssl::Store storeOf(const QByteArray& anchorsPem) {
-    const openssl::Certificates anchors = openssl::certificatesOf(anchorsPem);
-    if (sk_X509_num(anchors.get()) == 0)
-        return nullptr;
-    openssl::Store store(X509_STORE_new());
-    for (int i = 0; i < sk_X509_num(anchors.get()); ++i)
-        X509_STORE_add_cert(store.get(), sk_X509_value(anchors.get(), i));
-    // Code signing certificates are not for mail, whatever the CMS default says.
-    X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY);
-    return store;
-}
-
-// Checks the signature over the manifest, then the chain to a trusted root; gives the
-// signer's certificate.
-std::int32_t verify(CMS_ContentInfo* cms, const QByteArray& manifest, const QByteArray& anchors,
-                    openssl::Certificate& signer) {
-    const openssl::Bio content = openssl::memory(manifest);
-    if (CMS_verify(cms, nullptr, nullptr, content.get(), nullptr,
-                   CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
-        return Status::signatureInvalid;
-    const openssl::Store store = storeOf(anchors);
-    const openssl::Bio again = openssl::memory(manifest);
-    if (!store || CMS_verify(cms, nullptr, store.get(), again.get(), nullptr, CMS_BINARY) != 1)
-        return Status::untrusted;
-    STACK_OF(X509)* signers = CMS_get0_signers(cms);
-    const bool oneSigner = sk_X509_num(signers) == 1;
-    if (oneSigner) {
-        X509* leaf = sk_X509_value(signers, 0);
-        X509_up_ref(leaf);
-        signer.reset(leaf);
-    }
-    sk_X509_free(signers);
-    return oneSigner ? Status::valid : Status::signatureInvalid;
 }
 
 std::optional<QString> organizationalUnit(X509* certificate) {
@@ -153,23 +118,19 @@ std::int32_t checkValidity(const StaticCode& code, const Requirement& requiremen
     const auto signatureBytes = sealFile(code.bundle, CodeManifest::signatureName);
     if (!manifestBytes || !signatureBytes)
         return Status::notSigned;
-    const openssl::Bio signatureBio = openssl::memory(*signatureBytes);
-    const openssl::Cms cms(d2i_CMS_bio(signatureBio.get(), nullptr));
-    const auto sealed = CodeManifest::fromBytes(*manifestBytes);
-    if (!cms || !sealed)
-        return Status::signatureInvalid;
-    openssl::Certificate leaf;
-    if (const auto status = verify(cms.get(), *manifestBytes, anchorsPem, leaf);
-        status != Status::valid)
-        return status;
-    if (!satisfies(*sealed, leaf.get(), requirement))
+    const VerifiedSeal::Outcome verified =
+        VerifiedSeal::verify(*manifestBytes, *signatureBytes, anchorsPem);
+    if (verified.status != Status::valid)
+        return verified.status;
+    const CodeManifest& sealed = verified.seal->manifest;
+    if (!satisfies(sealed, verified.seal->signer.get(), requirement))
         return Status::requirementFailed;
-    const auto present = CodeManifest::scan(code.bundle, sealed->identifier);
+    const auto present = CodeManifest::scan(code.bundle, sealed.identifier);
     if (!present)
         return Status::resourceMissing;
-    if (const auto status = compareContents(*sealed, *present, flags); status != Status::valid)
+    if (const auto status = compareContents(sealed, *present, flags); status != Status::valid)
         return status;
-    return !held || isSealed(*sealed, *held) ? Status::valid : Status::resourceModified;
+    return !held || isSealed(sealed, *held) ? Status::valid : Status::resourceModified;
 }
 
 } // namespace tarnwick::CodeSignature

@@ -63,7 +63,8 @@ std::optional<StaticCode> staticCode(const QString& bundle);
 // Understands exactly the form the trusted-engine look-up builds; nothing for any other text.
 std::optional<Requirement> requirement(const QString& text);
 // Status::valid, or the first reason the bundle fails. Files unchanged since an earlier
-// check are not read again.
+// check are not read again, and a seal with the very bytes of one verified before is not
+// verified again while its certificates are valid.
 std::int32_t checkValidity(const StaticCode& code, const Requirement& requirement,
                            std::uint32_t flags, const QByteArray& anchorsPem = trustedRoots(),
                            const std::optional<HeldFile>& held = std::nullopt);

@@ -31,11 +31,15 @@ struct Identity {
     bool operator==(const Identity& other) const { return key() == other.key(); }
 };
 
-std::optional<Identity> identityOf(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+std::optional<Identity> identityOf(const struct stat& info) {
+    if (!S_ISREG(info.st_mode))
         return std::nullopt;
     return Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+std::optional<Identity> identityOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? identityOf(info) : std::nullopt;
 }
 
 // Far more files than a bundle holds; past it the memory starts afresh rather than grow.
@@ -92,8 +96,14 @@ std::optional<QString> ofDescriptor(int fd) {
 }
 
 std::optional<QString> ofPath(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    // The file at the path is what was hashed when its identity is one already known: no
+    // need to open it.
+    struct stat info {};
+    const auto identity = ::lstat(name.constData(), &info) == 0 ? identityOf(info) : std::nullopt;
+    if (auto known = identity ? cached(*identity) : std::nullopt)
+        return known;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     const std::optional<QString> digest = ofDescriptor(fd);

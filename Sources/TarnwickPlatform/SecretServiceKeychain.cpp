@@ -1,9 +1,12 @@
-// glib's headers come before Qt's, whose keyword macros would otherwise break them.
+// glib's headers come before Qt's, whose keyword macros would otherwise break them. A read
+// names the collection and item by their D-Bus paths, which takes that part of the API.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include "TarnwickPlatform/SecretServiceKeychain.h"
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -126,20 +129,119 @@ Search search(SecretCollection* collection, const QVariantMap& query, SecretSear
     return {KeychainStatus::success, std::move(items)};
 }
 
+// A read goes by D-Bus paths: no object is made for the collection or the item, each of which
+// would load its properties and watch for their changes over the bus, every few seconds.
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+struct StrvFree {
+    void operator()(gchar** texts) const { g_strfreev(texts); }
+};
+struct VariantUnref {
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using Text = std::unique_ptr<gchar, GFree>;
+using Texts = std::unique_ptr<gchar*, StrvFree>;
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+struct CollectionPath {
+    std::int32_t status;
+    Text path;
+};
+
+CollectionPath defaultCollectionPath(SecretService* service) {
+    GError* rawError = nullptr;
+    Text path(secret_service_read_alias_dbus_path_sync(service, SECRET_COLLECTION_DEFAULT, nullptr,
+                                                       &rawError));
+    if (const Error error(rawError); error)
+        return {statusOf(error), nullptr};
+    if (!path)
+        return {KeychainStatus::notAvailable, nullptr};
+    return {KeychainStatus::success, std::move(path)};
+}
+
+struct Lock {
+    std::int32_t status;
+    bool locked;
+};
+
+Lock lockOf(SecretService* service, const gchar* collection) {
+    GDBusProxy* proxy = G_DBUS_PROXY(service);
+    GError* rawError = nullptr;
+    const Variant reply(g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), collection,
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &rawError));
+    if (const Error error(rawError); error)
+        return {statusOf(error), false};
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    const Variant value(boxed);
+    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN))
+        return {KeychainStatus::failure, false};
+    return {KeychainStatus::success, g_variant_get_boolean(value.get()) != FALSE};
+}
+
+struct ItemPath {
+    std::int32_t status;
+    std::optional<QByteArray> path;
+};
+
+// The first of the paths that lies in the collection: the service searches every collection,
+// and a collection's items lie under its path.
+std::optional<QByteArray> firstIn(const Texts& paths, const gchar* collection) {
+    const QByteArray inside = QByteArray(collection) + '/';
+    for (gchar** path = paths.get(); path && *path; ++path) {
+        if (QByteArray(*path).startsWith(inside))
+            return QByteArray(*path);
+    }
+    return std::nullopt;
+}
+
+// The first item of the collection that has the query's attributes, when the collection is
+// unlocked. An item is unlocked only in an unlocked collection; when none is found, the
+// collection itself tells whether it is locked.
+ItemPath itemIn(SecretService* service, const gchar* collection, const QVariantMap& query) {
+    gchar** rawUnlocked = nullptr;
+    gchar** rawLocked = nullptr;
+    GError* rawError = nullptr;
+    secret_service_search_for_dbus_paths_sync(service, schema(), attributesOf(query).get(), nullptr,
+                                              &rawUnlocked, &rawLocked, &rawError);
+    const Texts unlocked(rawUnlocked);
+    const Texts locked(rawLocked);
+    if (const Error error(rawError); error)
+        return {statusOf(error), std::nullopt};
+    if (auto path = firstIn(unlocked, collection))
+        return {KeychainStatus::success, std::move(path)};
+    if (firstIn(locked, collection))
+        return {KeychainStatus::interactionNotAllowed, std::nullopt};
+    const Lock lock = lockOf(service, collection);
+    if (lock.status != KeychainStatus::success)
+        return {lock.status, std::nullopt};
+    return {lock.locked ? KeychainStatus::interactionNotAllowed : KeychainStatus::itemNotFound,
+            std::nullopt};
+}
+
 } // namespace
 
 Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
-    const DefaultCollection target = defaultCollection();
-    if (!target.collection)
-        return {target.status, std::nullopt};
+    const Service service = openService();
+    if (!service)
+        return {KeychainStatus::notAvailable, std::nullopt};
+    const CollectionPath collection = defaultCollectionPath(service.get());
+    if (!collection.path)
+        return {collection.status, std::nullopt};
     // A read never unlocks: the watch reads every few seconds and must not raise the
     // desktop's unlock prompt each time.
-    if (secret_collection_get_locked(target.collection.get()))
-        return {KeychainStatus::interactionNotAllowed, std::nullopt};
-    const Search found = search(target.collection.get(), query, SECRET_SEARCH_LOAD_SECRETS);
-    if (found.status != KeychainStatus::success || !query.value(KeychainKey::returnData).toBool())
-        return {found.status, std::nullopt};
-    const Value value(secret_item_get_secret(SECRET_ITEM(found.items->data)));
+    const ItemPath item = itemIn(service.get(), collection.path.get(), query);
+    if (!item.path || !query.value(KeychainKey::returnData).toBool())
+        return {item.status, std::nullopt};
+    GError* rawError = nullptr;
+    const Value value(secret_service_get_secret_for_dbus_path_sync(
+        service.get(), item.path->constData(), nullptr, &rawError));
+    if (const Error error(rawError); error)
+        return {statusOf(error), std::nullopt};
     if (!value)
         return {KeychainStatus::success, std::nullopt};
     gsize size = 0;

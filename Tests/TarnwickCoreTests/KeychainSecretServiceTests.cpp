@@ -1,3 +1,6 @@
+// glib's headers come before Qt's, whose keyword macros would otherwise break them.
+#include <libsecret/secret.h>
+
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 #include "TarnwickCore/Secrets/SecretPromptStage.h"
 #include "TarnwickPlatform/SecretServiceKeychain.h"
@@ -60,6 +63,22 @@ std::optional<QStringList> storedItemPaths() {
 int storedItems() {
     const std::optional<QStringList> paths = storedItemPaths();
     return paths ? int(paths->size()) : -1;
+}
+
+// An item with the phrase's attributes in the service's session collection, where the
+// application never puts it.
+void storeInSessionCollection(const char* value) {
+    SecretSchema schema{};
+    schema.name = "org.tarnwick.GenericPassword";
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GError* error = nullptr;
+    const bool stored = secret_password_store_sync(
+        &schema, SECRET_COLLECTION_SESSION, "elsewhere", value, nullptr, &error, "service",
+        KeychainPhraseStore::service.toUtf8().constData(), "account", "phrase", nullptr);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(error, nullptr);
+    g_clear_error(&error);
 }
 
 // What an earlier run in the same session left in the keyring.
@@ -188,6 +207,13 @@ TEST(KeychainSecretService, ReadWriteUpdate) {
     store.write(QStringLiteral("after bad bytes"));
     EXPECT_EQ(store.read(), QStringLiteral("after bad bytes"));
     EXPECT_EQ(storedItems(), 1);
+
+    // The service searches all its collections; only the default one holds the phrase.
+    removeStoredItems();
+    storeInSessionCollection("not the phrase");
+    ASSERT_EQ(storedItems(), 1);
+    EXPECT_EQ(store.read(), std::nullopt);
+    removeStoredItems();
 }
 
 TEST(KeychainSecretService, NoSessionBusIsUnavailable) {

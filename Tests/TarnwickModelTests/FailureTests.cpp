@@ -77,15 +77,20 @@ TEST_F(ModelFixture, SecretCallNeedsTheTrustedEngineEvenWithATransport) {
     EXPECT_EQ(backend->executable, QStringLiteral("/opt/app/engine"));
 }
 
+// Small replies are parsed in place and large ones on a worker thread, with the same outcome.
 TEST(ReplyObject, AcceptsOnlyAnObject) {
-    EXPECT_EQ(
-        QCoro::waitFor(replyObject(QByteArrayLiteral("{\"a\":1}"))).value(QStringLiteral("a")), 1);
-    EXPECT_EQ(failureOfTask(replyObject(QByteArrayLiteral("[]")))->code,
-              QStringLiteral("backend-invalid-response"));
-    const std::optional<Failure> unparsable =
-        failureOfTask(replyObject(QByteArrayLiteral("{oops")));
-    EXPECT_EQ(unparsable->code, QStringLiteral("backend-failed"));
-    EXPECT_TRUE(unparsable->detail);
+    const QByteArray padding(replyParsedInPlace, ' ');
+    for (const QByteArray& pad : {QByteArray(), padding}) {
+        const std::string size = std::to_string(pad.size());
+        EXPECT_EQ(QCoro::waitFor(replyObject("{\"a\":1}" + pad)).value(QStringLiteral("a")), 1)
+            << size;
+        EXPECT_EQ(failureOfTask(replyObject("[]" + pad))->code,
+                  QStringLiteral("backend-invalid-response"))
+            << size;
+        const std::optional<Failure> unparsable = failureOfTask(replyObject("{oops" + pad));
+        EXPECT_EQ(unparsable->code, QStringLiteral("backend-failed")) << size;
+        EXPECT_TRUE(unparsable->detail) << size;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TarnwickPlatform/CodeSignature.h"
 #include "TarnwickPlatform/CodeSigner.h"
+#include "TarnwickPlatform/VerifiedSeal.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <utility>
 
@@ -270,6 +272,8 @@ TEST_F(CodeSignatureTest, ChangedBundlesAreInvalid) {
              writeFile(path, readFile(path).replace("ProjectTarnwick\"", "Other\""));
          },
          Status::signatureInvalid},
+        {"signed again by a signer the requirement refuses",
+         [](CodeSignatureTest& t) { t.sign(QStringLiteral("plain")); }, Status::requirementFailed},
         {"no signature",
          [](CodeSignatureTest& t) {
              QFile::remove(t.contents(QStringLiteral("_CodeSignature/CodeSignature")));
@@ -309,6 +313,39 @@ TEST_F(CodeSignatureTest, AHeldFileMustBeTheSealedOne) {
                   expected)
             << path.toStdString();
         ::close(fd);
+    }
+}
+
+// A verified seal is remembered by its bytes; it must not outlive its certificates, which the
+// fixture makes valid for two days from now, nor pass for other anchors.
+TEST_F(CodeSignatureTest, ARememberedSealHoldsOnlyWhereAFullCheckWould) {
+    sign();
+    const QByteArray manifest = readFile(contents(QStringLiteral("_CodeSignature/CodeResources")));
+    const QByteArray signature = readFile(contents(QStringLiteral("_CodeSignature/CodeSignature")));
+    const QByteArray root = authority_->pem(QStringLiteral("root"));
+    const std::time_t now = std::time(nullptr);
+    const std::time_t day = 24 * 60 * 60;
+    struct Case {
+        const char* what;
+        QByteArray manifest;
+        std::time_t at;
+        QByteArray anchors;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"now", manifest, now, root, Status::valid},
+        {"after the certificates ended", manifest, now + 3 * day, root, Status::untrusted},
+        {"before they began", manifest, now - day, root, Status::untrusted},
+        {"other anchors", manifest, now, authority_->pem(QStringLiteral("stranger")),
+         Status::untrusted},
+        {"no anchors", manifest, now, QByteArray(), Status::untrusted},
+        {"a day later", manifest, now + day, root, Status::valid},
+        {"manifest changed", manifest + ' ', now, root, Status::signatureInvalid},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = tarnwick::VerifiedSeal::verify(c.manifest, signature, c.anchors, c.at);
+        EXPECT_EQ(outcome.status, c.expected) << c.what;
+        EXPECT_EQ(bool(outcome.seal), c.expected == Status::valid) << c.what;
     }
 }
 

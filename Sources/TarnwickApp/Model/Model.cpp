@@ -1,10 +1,7 @@
 #include "TarnwickApp/Model/Model.h"
 
+#include "TarnwickApp/Model/OffThread.h"
 #include "TarnwickApp/Model/ReplyObject.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace tarnwick {
 
@@ -68,7 +65,8 @@ QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
 QCoro::Task<std::optional<Backend>> Model::secretBackend() {
     // Checking the bundle's signature takes time, so it runs off the main thread.
     const QPointer<Model> self(this);
-    QFuture<std::optional<TrustedEngine>> lookup = QtConcurrent::run(secretEngine_);
+    // Named: the compiler mishandles temporaries inside a co_await expression.
+    OffThread<std::optional<TrustedEngine>> lookup(secretEngine_);
     const std::optional<TrustedEngine> engine = co_await lookup;
     stopIfReleased(self);
     if (!engine)

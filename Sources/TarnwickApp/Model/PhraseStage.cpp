@@ -1,10 +1,7 @@
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Model/OffThread.h"
 
 #include "TarnwickCore/Secrets/SecretText.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace tarnwick {
 
@@ -12,11 +9,10 @@ QCoro::Task<SecretPromptStage> Model::storedStage() {
     if (!phraseStore_)
         co_return SecretPromptStage::unavailable();
     const QPointer<Model> self(this);
-    QFuture<SecretPromptStage> reading =
-        QtConcurrent::run([store = phraseStore_, lock = phraseStoreLock_] {
-            const std::lock_guard hold(*lock);
-            return SecretPromptStage::of(*store);
-        });
+    OffThread<SecretPromptStage> reading([store = phraseStore_, lock = phraseStoreLock_] {
+        const std::lock_guard hold(*lock);
+        return SecretPromptStage::of(*store);
+    });
     SecretPromptStage stage = co_await reading;
     stopIfReleased(self);
     co_return stage;
@@ -45,21 +41,20 @@ QCoro::Task<SecretPromptStage> Model::writePhrase(QString phrase) {
     if (!phraseStore_)
         co_return SecretPromptStage::unavailable();
     const QPointer<Model> self(this);
-    QFuture<SecretPromptStage> writing =
-        QtConcurrent::run([store = phraseStore_, lock = phraseStoreLock_, phrase] {
-            const std::lock_guard hold(*lock);
-            try {
-                store->write(phrase);
-                return SecretPromptStage::prompt(phrase);
-            } catch (const PhraseStoreError& error) {
-                // The person dismissed the desktop's unlock prompt: the keyring stays locked.
-                return error.kind() == PhraseStoreError::Kind::locked
-                           ? SecretPromptStage::locked()
-                           : SecretPromptStage::unavailable();
-            } catch (...) {
-                return SecretPromptStage::unavailable();
-            }
-        });
+    OffThread<SecretPromptStage> writing([store = phraseStore_, lock = phraseStoreLock_, phrase] {
+        const std::lock_guard hold(*lock);
+        try {
+            store->write(phrase);
+            return SecretPromptStage::prompt(phrase);
+        } catch (const PhraseStoreError& error) {
+            // The person dismissed the desktop's unlock prompt: the keyring stays locked.
+            return error.kind() == PhraseStoreError::Kind::locked
+                       ? SecretPromptStage::locked()
+                       : SecretPromptStage::unavailable();
+        } catch (...) {
+            return SecretPromptStage::unavailable();
+        }
+    });
     SecretPromptStage stage = co_await writing;
     stopIfReleased(self);
     co_return stage;

@@ -16,20 +16,28 @@ struct Parsed {
     QJsonParseError error;
 };
 
+Parsed parsed(const QByteArray& bytes) {
+    Parsed result;
+    result.document = QJsonDocument::fromJson(bytes, &result.error);
+    return result;
+}
+
+QJsonObject objectOf(const Parsed& reply) {
+    if (reply.error.error != QJsonParseError::NoError)
+        throw ReplyParseError(reply.error.errorString().toStdString());
+    if (!reply.document.isObject())
+        throw BridgeError::invalidResponse();
+    return reply.document.object();
+}
+
 } // namespace
 
 QCoro::Task<QJsonObject> replyObject(QByteArray bytes) {
-    QFuture<Parsed> parsing = QtConcurrent::run([bytes] {
-        Parsed result;
-        result.document = QJsonDocument::fromJson(bytes, &result.error);
-        return result;
-    });
-    const Parsed parsed = co_await parsing;
-    if (parsed.error.error != QJsonParseError::NoError)
-        throw ReplyParseError(parsed.error.errorString().toStdString());
-    if (!parsed.document.isObject())
-        throw BridgeError::invalidResponse();
-    co_return parsed.document.object();
+    // Handing a reply of a few kilobytes to another thread costs more than parsing it.
+    if (bytes.size() <= replyParsedInPlace)
+        co_return objectOf(parsed(bytes));
+    QFuture<Parsed> parsing = QtConcurrent::run([bytes] { return parsed(bytes); });
+    co_return objectOf(co_await parsing);
 }
 
 } // namespace tarnwick

@@ -15,9 +15,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The reply bytes of an engine action as a JSON object, parsed on a worker thread so that a
-// large reply does not stall the main thread. Throws BridgeError::invalidResponse for JSON
-// that is not an object, and ReplyParseError for bytes that are not JSON.
+// Replies up to this size are parsed where they arrive, in well under a millisecond.
+inline constexpr qsizetype replyParsedInPlace = 64 * 1024;
+
+// The reply bytes of an engine action as a JSON object; a larger reply is parsed on a worker
+// thread so that it does not stall the main thread. Throws BridgeError::invalidResponse for
+// JSON that is not an object, and ReplyParseError for bytes that are not JSON.
 QCoro::Task<QJsonObject> replyObject(QByteArray bytes);
 
 } // namespace tarnwick
