@@ -31,6 +31,8 @@ public:
             } catch (...) {
                 state->error = std::current_exception();
             }
+            // What the work holds is released here, off the awaiting thread.
+            state->work = nullptr;
             QMetaObject::invokeMethod(
                 &state->resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
         });

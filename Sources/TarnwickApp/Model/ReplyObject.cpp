@@ -1,12 +1,10 @@
 #include "TarnwickApp/Model/ReplyObject.h"
+#include "TarnwickApp/Model/OffThread.h"
 
 #include "TarnwickCore/Bridge/Bridge.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace tarnwick {
 namespace {
@@ -36,7 +34,7 @@ QCoro::Task<QJsonObject> replyObject(QByteArray bytes) {
     // Handing a reply of a few kilobytes to another thread costs more than parsing it.
     if (bytes.size() <= replyParsedInPlace)
         co_return objectOf(parsed(bytes));
-    QFuture<Parsed> parsing = QtConcurrent::run([bytes] { return parsed(bytes); });
+    OffThread<Parsed> parsing([bytes] { return parsed(bytes); });
     co_return objectOf(co_await parsing);
 }
 

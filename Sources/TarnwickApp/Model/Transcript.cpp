@@ -1,10 +1,8 @@
 #include "TarnwickApp/Model/Transcript.h"
+#include "TarnwickApp/Model/OffThread.h"
 
 #include <QJsonArray>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace tarnwick {
 namespace {
@@ -77,8 +75,7 @@ Transcript Transcript::parse(const QJsonObject& reply) {
 
 QCoro::Task<Transcript> Transcript::parsedOffThread(QJsonObject reply) {
     // Moved, so that the last reference to the reply is dropped on the worker thread.
-    QFuture<Transcript> parsing =
-        QtConcurrent::run([reply = std::move(reply)] { return parse(reply); });
+    OffThread<Transcript> parsing([reply = std::move(reply)] { return parse(reply); });
     co_return co_await parsing;
 }
 
