@@ -115,11 +115,7 @@ TEST_F(SettingsFixture, SavingAnotherEngineStartsTheAssistantOver) {
 // The settings file's folder cannot be made: a file has its name.
 TEST_F(SettingsFixture, SettingsThatCannotBeStoredAreNeverReportedSaved) {
     QTemporaryDir scratch;
-    QFile blocker(scratch.filePath(QStringLiteral("config")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const auto file = std::make_shared<JsonFileDefaults>(
-        scratch.filePath(QStringLiteral("config/defaults.json")));
+    const auto file = unwritableDefaults(scratch);
     Model settings(
         file, engine.transport(), [] { return QStringList{QStringLiteral("en")}; }, {}, clock);
     engine.answer(QStringLiteral("status"), readyStatus());
@@ -134,7 +130,7 @@ TEST_F(SettingsFixture, SettingsThatCannotBeStoredAreNeverReportedSaved) {
     EXPECT_EQ(settings.languageCode(), QStringLiteral("ru")) << "the choice holds until quit";
 
     // Once the file can be written, each kind of setting is saved again by its own change.
-    ASSERT_TRUE(blocker.remove());
+    ASSERT_TRUE(QFile::remove(scratch.filePath(QStringLiteral("config"))));
     QCoro::waitFor(settings.saveSettings());
     EXPECT_TRUE(settings.unsaved()) << "the language is still not stored";
     EXPECT_TRUE(settings.savedAt());

@@ -288,11 +288,7 @@ TEST_F(SettingsViewTest, TheUsageDataLoadEndsWithTheWindow) {
 // so where it was made, and nothing says "Saved".
 TEST_F(SettingsViewTest, SettingsThatCannotBeSavedSaySo) {
     QTemporaryDir scratch;
-    QFile blocker(scratch.filePath(QStringLiteral("config")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const auto file = std::make_shared<JsonFileDefaults>(
-        scratch.filePath(QStringLiteral("config/defaults.json")));
+    const auto file = unwritableDefaults(scratch);
     Model unsaved(
         file, engine.transport(), [] { return QStringList{QStringLiteral("en")}; }, {}, clock);
     LoginItem login(file, AppLog{home.filePath(QStringLiteral("app.log"))}, service);

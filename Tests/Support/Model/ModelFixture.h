@@ -5,7 +5,9 @@
 
 #include "TarnwickApp/Model/Model.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,14 @@ protected:
         model = std::make_unique<Model>(
             defaults, engine.transport(), [] { return QStringList{QStringLiteral("en")}; },
             phraseStore, clock, [this] { return secretEngine; });
+    }
+
+    // Settings in a file that can never be written: a file has taken its folder's name.
+    static std::shared_ptr<JsonFileDefaults> unwritableDefaults(const QTemporaryDir& scratch) {
+        QFile blocker(scratch.filePath(QStringLiteral("config")));
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        return std::make_shared<JsonFileDefaults>(
+            scratch.filePath(QStringLiteral("config/defaults.json")));
     }
 
     // A ready model that lists the given conversations.
