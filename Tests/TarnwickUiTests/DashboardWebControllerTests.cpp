@@ -6,6 +6,7 @@
 #include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Dashboard/WebViewHost.h"
 
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -494,6 +496,21 @@ TEST_F(WebControllerTest, APageWithAnOpenDialogStaysRunningWhenHidden) {
     window.show();
     EXPECT_EQ(evaluated(page(), QStringLiteral("window.answered")), QStringLiteral("yes"));
     EXPECT_EQ(page()->url(), pages->saved().base());
+}
+
+// The page's own process runs with the switches that keep a hidden page quiet.
+TEST_F(WebControllerTest, ThePagesProcessRunsWithTheQuietSwitches) {
+    showAndWait(pages->saved(), false, 0);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(page()->renderProcessPid()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    // The engine gives its processes a title of their own: the arguments joined by spaces.
+    const QList<QByteArray> arguments = commandLine.readAll().replace('\0', ' ').split(' ');
+    const auto features = std::find_if(arguments.begin(), arguments.end(), [](const QByteArray& a) {
+        return a.startsWith("--enable-features=");
+    });
+    ASSERT_NE(features, arguments.end()) << arguments.join(" ").toStdString();
+    EXPECT_TRUE(features->mid(18).split(',').contains("UseFiveMinutesThreadReclaimTime"))
+        << features->toStdString();
 }
 
 TEST_F(WebControllerTest, MirrorsHistoryAndTitle) {

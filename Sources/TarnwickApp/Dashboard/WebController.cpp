@@ -1,6 +1,7 @@
 #include "TarnwickApp/Dashboard/WebController.h"
 
 #include "TarnwickApp/Dashboard/DashboardPage.h"
+#include "TarnwickApp/Dashboard/EngineSwitches.h"
 #include "TarnwickApp/Dashboard/FileReadGuard.h"
 #include "TarnwickApp/Dashboard/PageLocaleScript.h"
 
@@ -54,10 +55,7 @@ WebController::WebController(QObject* parent) : QObject(parent) {
 void WebController::prepare() {
     if (prepared())
         return;
-    // The engine keeps its pages from assistive technology on this system unless asked before
-    // its first page; it builds their tree only while such a technology listens.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    prepareWebEngineEnvironment();
     profile_ = new QWebEngineProfile(profileName, this);
     profile_->setUrlRequestInterceptor(new FileReadGuard(origin_, this));
     page_ = new DashboardPage(profile_, *this);
