@@ -3,8 +3,8 @@
 // of a demo workspace at once, against the smallest Qt WebEngine program on the same page.
 // - cold start until the window that stays has painted the page for the last time;
 // - memory of each program with its helper processes (PSS), once the page is painted;
-// - the CPU used over 60 s with the dashboard window closed and its page kept, against a plain
-//   Qt event loop.
+// - the CPU used over 60 s with the dashboard window closed and its page kept, and over the
+//   60 s after them, against a plain Qt event loop.
 // A warm-up round first, then the two programs in alternating order; each program's whole
 // process group is ended before the next one starts.
 // Run by hand: scripts/in-test-session build/bin/dashboard-bench [rounds] [idle-seconds]
@@ -32,6 +32,14 @@ double sumOver(const std::vector<int>& pids, double (*measure)(int)) {
         total += measure(pid);
     return total;
 }
+
+// CPU seconds used so far by the dashboard with its helper processes, by the helpers alone,
+// and by the plain event loop.
+struct Usage {
+    double all;
+    double helpers;
+    double loop;
+};
 
 double pssMiB(int pid) {
     return double(bench::pss(pid)) / 1024.0;
@@ -111,20 +119,28 @@ int main(int argc, char** argv) {
     QThread::sleep(3);
     const std::vector<int> tree = bench::processTree(hidden->pid());
     const std::vector<int> helpers(tree.begin() + 1, tree.end());
-    const double before = sumOver(tree, bench::cpuSeconds);
-    const double helpersBefore = sumOver(helpers, bench::cpuSeconds);
-    const double loopBefore = bench::cpuSeconds(loop.pid());
-    QThread::sleep(idleSeconds);
-    const double used = sumOver(tree, bench::cpuSeconds) - before;
-    const double helpersUsed = sumOver(helpers, bench::cpuSeconds) - helpersBefore;
-    const double loopUsed = bench::cpuSeconds(loop.pid()) - loopBefore;
+    const auto usage = [&tree, &helpers, &loop] {
+        return Usage{sumOver(tree, bench::cpuSeconds), sumOver(helpers, bench::cpuSeconds),
+                     bench::cpuSeconds(loop.pid())};
+    };
     const auto share = [idleSeconds](double seconds) { return seconds * 100 / idleSeconds; };
     std::printf("CPU over %d s idle with the dashboard window closed and its page kept\n",
                 idleSeconds);
-    std::printf("  dashboard %.0f ms (%.4f %% of a core; goal under 0.05 %%), of which its "
-                "web helper processes %.0f ms (%.4f %%)\n",
-                used * 1000, share(used), helpersUsed * 1000, share(helpersUsed));
-    std::printf("  plain Qt event loop (floor) %.0f ms (%.4f %%)\n", loopUsed * 1000,
-                share(loopUsed));
+    // The first span holds what the page does once on being hidden; the second only what
+    // keeps coming back.
+    Usage before = usage();
+    for (const char* span : {"first", "next"}) {
+        QThread::sleep(idleSeconds);
+        const Usage after = usage();
+        const double used = after.all - before.all;
+        const double helpersUsed = after.helpers - before.helpers;
+        const double loopUsed = after.loop - before.loop;
+        std::printf("  the %s %d s: dashboard %.0f ms (%.4f %% of a core; goal under 0.05 %%), of "
+                    "which its web helper processes %.0f ms (%.4f %%); plain Qt event loop "
+                    "(floor) %.0f ms (%.4f %%)\n",
+                    span, idleSeconds, used * 1000, share(used), helpersUsed * 1000,
+                    share(helpersUsed), loopUsed * 1000, share(loopUsed));
+        before = after;
+    }
     return 0;
 }
