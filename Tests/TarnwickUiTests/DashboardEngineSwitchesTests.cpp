@@ -38,5 +38,20 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"--enable-features=", "--enable-features=Quiet"},
         SwitchCase{"--disable-features=A", "--disable-features=A --enable-features=Quiet"}));
 
+class AddedSwitchTest : public testing::TestWithParam<SwitchCase> {};
+
+// A switch is added once; the person's own switches stay as they were.
+TEST_P(AddedSwitchTest, IsAddedOnce) {
+    const SwitchCase& c = GetParam();
+    EXPECT_EQ(withSwitch(QByteArray(c.flags), QByteArrayLiteral("--quiet")),
+              QByteArray(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AddedSwitchTest,
+                         testing::Values(SwitchCase{"", "--quiet"},
+                                         SwitchCase{" --no-sandbox ", "--no-sandbox --quiet"},
+                                         SwitchCase{"--quiet --no-sandbox", "--quiet --no-sandbox"},
+                                         SwitchCase{"--quieter", "--quieter --quiet"}));
+
 } // namespace
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 
 #include <X11/Xatom.h>
@@ -147,6 +148,22 @@ TEST_F(DashboardWindowTest, TheWindowAppearsOnceAndStaysWhenThePageGoesIn) {
         << (watch.mapped.isEmpty() ? "no window" : watch.title(watch.mapped.back()).toStdString());
     EXPECT_EQ(watch.mapped.size(), 1);
     EXPECT_TRUE(watch.unmapped.isEmpty());
+}
+
+// The view's compiled shaders are left to the graphics library, which keeps them on disk
+// itself: the profile holds the pages' storage and no store of shaders beside it.
+TEST_F(DashboardWindowTest, TheProfileKeepsNoShaderStore) {
+    WindowWatch watch(name);
+    ASSERT_TRUE(watch.ready());
+    launch();
+    ASSERT_TRUE(watch.watch(app.running.processId(), [&watch] {
+        return !watch.mapped.isEmpty() && watch.title(watch.mapped.back()).startsWith(pageTitle);
+    }));
+    app.end();
+    const QDir profile(app.path("data") +
+                       QStringLiteral("/Project Tarnwick/QtWebEngine/dashboard"));
+    ASSERT_TRUE(profile.exists(QStringLiteral("Local Storage"))) << profile.path().toStdString();
+    EXPECT_FALSE(profile.exists(QStringLiteral("GPUCache")));
 }
 
 } // namespace
