@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <variant>
 
 namespace tarnwick {
@@ -591,6 +593,28 @@ TEST_F(SecretEngineRunTest, UnusableStoreTellsTheEngine) {
                                          {QStringLiteral("requestId"), requestB}}};
     EXPECT_EQ(state().value(QStringLiteral("answers")).toArray(), told);
     EXPECT_THAT(state().value(QStringLiteral("requests")).toArray(), IsEmpty());
+}
+
+// The engine is looked up and its signature checked once per call, never on the main thread.
+TEST_F(SecretEngineRunTest, EachCallLooksTheEngineUpOffTheMainThread) {
+    struct Lookups {
+        std::mutex lock;
+        int count = 0;
+        int onMain = 0;
+    };
+    const auto lookups = std::make_shared<Lookups>();
+    QThread* const main = QThread::currentThread();
+    makeModel([lookups, main] {
+        const std::lock_guard hold(lookups->lock);
+        ++lookups->count;
+        lookups->onMain += QThread::currentThread() == main;
+        return std::optional(QStringLiteral(TARNWICK_TEST_ENGINE));
+    });
+    QCoro::waitFor(model->readSecretRequests());
+    QCoro::waitFor(model->answerSecret(secretRequest(requestA), std::nullopt));
+    EXPECT_THAT(held(), ElementsAre(requestB));
+    EXPECT_EQ(lookups->count, 2);
+    EXPECT_EQ(lookups->onMain, 0);
 }
 
 TEST_F(SecretEngineRunTest, NoTrustedEngineRunsNothing) {

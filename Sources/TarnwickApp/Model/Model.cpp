@@ -50,15 +50,24 @@ QCoro::Task<QJsonObject> Model::call(QString action, TextMap request, double tim
 }
 
 QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
-    const std::optional<Backend> backend = co_await secretBackend();
-    if (!backend)
-        throw BridgeError::backend(QStringLiteral("engine-untrusted"));
     if (transport_) {
+        if (!co_await secretBackend())
+            throw untrustedEngine();
         const Transport transport = *transport_;
         co_return co_await transport(QStringLiteral("secret"), request);
     }
-    const QByteArray bytes =
-        co_await backend->call(QStringLiteral("secret"), request, secretTimeout);
+    // The engine is found and its signature checked on the call's own worker, right before
+    // it starts.
+    std::function<Backend()> find = [lookup = secretEngine_, workspace = activeWorkspace_] {
+        const std::optional<TrustedEngine> engine = lookup();
+        if (!engine)
+            throw untrustedEngine();
+        return Backend{engine->path, workspace, engine->file};
+    };
+    // Named: the compiler mishandles temporaries inside a co_await expression.
+    QCoro::Task<QByteArray> call =
+        Backend::callFound(std::move(find), QStringLiteral("secret"), request, secretTimeout);
+    const QByteArray bytes = co_await std::move(call);
     co_return co_await replyObject(bytes);
 }
 
@@ -72,6 +81,10 @@ QCoro::Task<std::optional<Backend>> Model::secretBackend() {
     if (!engine)
         co_return std::nullopt;
     co_return Backend{engine->path, activeWorkspace_, engine->file};
+}
+
+BridgeError Model::untrustedEngine() {
+    return BridgeError::backend(QStringLiteral("engine-untrusted"));
 }
 
 Failure Model::failureOf(std::exception_ptr error) {

@@ -135,6 +135,7 @@ public:
                                   std::stop_token stop = {});
     QCoro::Task<QJsonObject> secretCall(TextMap request);
     QCoro::Task<std::optional<Backend>> secretBackend();
+    static BridgeError untrustedEngine();
 
     static Failure failureOf(std::exception_ptr error);
     void fail(std::exception_ptr error);
