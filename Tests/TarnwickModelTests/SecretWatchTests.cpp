@@ -617,6 +617,26 @@ TEST_F(SecretEngineRunTest, EachCallLooksTheEngineUpOffTheMainThread) {
     EXPECT_EQ(lookups->onMain, 0);
 }
 
+// With the engine run for real, a pass reads the store once, off the main thread, and only
+// when the engine gave a readable list.
+TEST_F(SecretEngineRunTest, APassReadsTheStoreOnceAfterAReadableList) {
+    QCoro::waitFor(model->readSecretRequests());
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
+    EXPECT_EQ(store->reads, 1);
+    EXPECT_EQ(store->mainThreadCalls, 0);
+
+    QJsonObject seeded = state();
+    seeded.insert(
+        QStringLiteral("plan"),
+        QJsonObject{{QStringLiteral("fail"),
+                     QJsonObject{{QStringLiteral("list"), QStringLiteral("client-unverified")}}}});
+    write(seeded);
+    store->stored = QStringLiteral("green sea");
+    QCoro::waitFor(model->readSecretRequests());
+    EXPECT_EQ(store->reads, 1);
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
+}
+
 TEST_F(SecretEngineRunTest, NoTrustedEngineRunsNothing) {
     makeModel([] { return std::optional<QString>(); });
     QCoro::waitFor(model->answerSecret(secretRequest(requestA), QStringLiteral("sk-live")));

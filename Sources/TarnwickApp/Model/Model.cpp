@@ -49,7 +49,7 @@ QCoro::Task<QJsonObject> Model::call(QString action, TextMap request, double tim
     co_return co_await replyObject(bytes);
 }
 
-QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
+QCoro::Task<QJsonObject> Model::secretCall(TextMap request, Backend::AfterReply after) {
     if (transport_) {
         if (!co_await secretBackend())
             throw untrustedEngine();
@@ -65,8 +65,8 @@ QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
         return Backend{engine->path, workspace, engine->file};
     };
     // Named: the compiler mishandles temporaries inside a co_await expression.
-    QCoro::Task<QByteArray> call =
-        Backend::callFound(std::move(find), QStringLiteral("secret"), request, secretTimeout);
+    QCoro::Task<QByteArray> call = Backend::callFound(std::move(find), QStringLiteral("secret"),
+                                                      request, secretTimeout, std::move(after));
     const QByteArray bytes = co_await std::move(call);
     co_return co_await replyObject(bytes);
 }
@@ -116,8 +116,8 @@ QCoro::Task<Model::Reply> Model::attemptWithin(QString action, TextMap request, 
     return outcome(call(std::move(action), std::move(request), timeout, std::move(stop)));
 }
 
-QCoro::Task<Model::Reply> Model::secretAttempt(TextMap request) {
-    return outcome(secretCall(std::move(request)));
+QCoro::Task<Model::Reply> Model::secretAttempt(TextMap request, Backend::AfterReply after) {
+    return outcome(secretCall(std::move(request), std::move(after)));
 }
 
 QCoro::Task<Model::Reply> Model::outcome(QCoro::Task<QJsonObject> call) {

@@ -51,10 +51,13 @@ QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double time
 }
 
 QCoro::Task<QByteArray> Backend::callFound(std::function<Backend()> find, QString action,
-                                           TextMap input, double timeout) {
-    BridgeWorker worker([find = std::move(find), action, input, timeout] {
+                                           TextMap input, double timeout, AfterReply after) {
+    BridgeWorker worker([find = std::move(find), action, input, timeout, after = std::move(after)] {
         Child child;
-        return find().run(action, input, timeout, child);
+        QByteArray reply = find().run(action, input, timeout, child);
+        if (after)
+            after(reply);
+        return reply;
     });
     co_return co_await worker;
 }
