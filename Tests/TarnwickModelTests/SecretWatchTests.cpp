@@ -537,6 +537,14 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
+    // From now on the engine fails `op` with `code`.
+    void failOp(const QString& op, const QString& code) const {
+        QJsonObject seeded = state();
+        seeded.insert(QStringLiteral("plan"),
+                      QJsonObject{{QStringLiteral("fail"), QJsonObject{{op, code}}}});
+        write(seeded);
+    }
+
     QStringList held() const { return idsOf(model->secretRequests()); }
 
     QTemporaryDir workspace;
@@ -567,12 +575,7 @@ TEST_F(SecretEngineRunTest, ListsStoresAndDeclines) {
 }
 
 TEST_F(SecretEngineRunTest, EngineFailureCodesPassThrough) {
-    QJsonObject seeded = state();
-    seeded.insert(
-        QStringLiteral("plan"),
-        QJsonObject{{QStringLiteral("fail"),
-                     QJsonObject{{QStringLiteral("store"), QStringLiteral("slot-filled-now")}}}});
-    write(seeded);
+    failOp(QStringLiteral("store"), QStringLiteral("slot-filled-now"));
     QCoro::waitFor(model->readSecretRequests());
     QCoro::waitFor(model->answerSecret(secretRequest(requestA), QStringLiteral("sk-live")));
     EXPECT_EQ(model->secretFailure(), (Failure{QStringLiteral("slot-filled-now"), std::nullopt}));
@@ -625,12 +628,7 @@ TEST_F(SecretEngineRunTest, APassReadsTheStoreOnceAfterAReadableList) {
     EXPECT_EQ(store->reads, 1);
     EXPECT_EQ(store->mainThreadCalls, 0);
 
-    QJsonObject seeded = state();
-    seeded.insert(
-        QStringLiteral("plan"),
-        QJsonObject{{QStringLiteral("fail"),
-                     QJsonObject{{QStringLiteral("list"), QStringLiteral("client-unverified")}}}});
-    write(seeded);
+    failOp(QStringLiteral("list"), QStringLiteral("client-unverified"));
     store->stored = QStringLiteral("green sea");
     QCoro::waitFor(model->readSecretRequests());
     EXPECT_EQ(store->reads, 1);
