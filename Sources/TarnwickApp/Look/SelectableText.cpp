@@ -1,0 +1,245 @@
+#include "TarnwickApp/Look/SelectableText.h"
+
+#include "TarnwickApp/Look/Rendered.h"
+
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+#include <functional>
+
+namespace tarnwick {
+namespace {
+
+// The formats the toolkit's reader gives the one paragraph of rendered text and its unstyled
+// runs, so that a part of it copies as the whole would.
+struct RenderedParagraph {
+    QTextBlockFormat block;
+    QTextCharFormat blockCharacters;
+    QTextCharFormat plain;
+};
+
+const RenderedParagraph& renderedParagraph() {
+    static const RenderedParagraph paragraph = [] {
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<span style=\"white-space: pre-wrap;\">x</span>"));
+        const QTextBlock block = document.begin();
+        return RenderedParagraph{block.blockFormat(), block.charFormat(),
+                                 block.begin().fragment().charFormat()};
+    }();
+    return paragraph;
+}
+
+// A copy that gives its HTML only when asked for it, as a text view's copy does: making it
+// costs as much as the copied part is long.
+class LazyHtml final : public QMimeData {
+public:
+    explicit LazyHtml(std::function<QString()> html) : html_(std::move(html)) {}
+
+    QStringList formats() const override {
+        return QMimeData::formats() << QStringLiteral("text/html");
+    }
+    bool hasFormat(const QString& type) const override {
+        return type == u"text/html" || QMimeData::hasFormat(type);
+    }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType kind) const override {
+        if (type != u"text/html")
+            return QMimeData::retrieveData(type, kind);
+        if (html_) {
+            cached_ = html_();
+            html_ = nullptr;
+        }
+        return cached_;
+    }
+
+private:
+    mutable std::function<QString()> html_;
+    mutable QString cached_;
+};
+
+// A text view's plain copy: lines and paragraphs end in a line feed, a no-break space is a
+// space.
+QString plainCopy(QString text) {
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
+        else if (c == QChar::Nbsp)
+            c = u' ';
+    }
+    return text;
+}
+
+// The part [start, end) of the one paragraph, in its runs, as a document of its own.
+QString renderedPart(const StyledText& text, const QFont& font, int start, int end) {
+    const RenderedParagraph& paragraph = renderedParagraph();
+    QTextDocument part;
+    part.setUndoRedoEnabled(false);
+    part.setDefaultFont(font);
+    QTextCursor cursor(&part);
+    cursor.setBlockFormat(paragraph.block);
+    cursor.setBlockCharFormat(paragraph.blockCharacters);
+    const auto& formats = text.formats;
+    auto run = std::upper_bound(formats.cbegin(), formats.cend(), start,
+                                [](int at, const QTextLayout::FormatRange& format) {
+                                    return at < format.start + format.length;
+                                });
+    for (int at = start; at < end;) {
+        const bool styled = run != formats.cend() && run->start <= at;
+        const int next = styled                  ? std::min(end, run->start + run->length)
+                         : run != formats.cend() ? std::min(end, run->start)
+                                                 : end;
+        cursor.insertText(text.text.mid(at, next - at), styled ? run->format : paragraph.plain);
+        if (styled)
+            ++run;
+        at = next;
+    }
+    cursor.select(QTextCursor::Document);
+    return QTextDocumentFragment(cursor).toHtml();
+}
+
+} // namespace
+
+SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const QString& source,
+                               Qt::TextFormat format, const QFont& font)
+    : styled_(std::move(styled)), source_(source),
+      rich_(format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(source))),
+      font_(font) {}
+
+SelectableText::~SelectableText() = default;
+
+SelectableText::Range SelectableText::wordAt(int position) const {
+    Range word{};
+    const int offset = withWordCursor(position, [&word](QTextCursor& cursor) {
+        cursor.select(QTextCursor::WordUnderCursor);
+        word = {cursor.selectionStart(), cursor.selectionEnd()};
+    });
+    return {offset + word.start, offset + word.end};
+}
+
+std::optional<SelectableText::Range> SelectableText::wordAround(int position) const {
+    std::optional<Range> word;
+    const int offset = withWordCursor(position, [&word](QTextCursor& cursor) {
+        if (!cursor.movePosition(QTextCursor::StartOfWord))
+            return;
+        const int start = cursor.position();
+        if (cursor.movePosition(QTextCursor::EndOfWord))
+            word = Range{start, cursor.position()};
+    });
+    if (!word)
+        return std::nullopt;
+    return Range{offset + word->start, offset + word->end};
+}
+
+// Words end at spaces: what a cursor finds of words around a position of rendered text, it
+// finds among the characters from the space before the word in front of it to the space after
+// its own.
+int SelectableText::withWordCursor(int position,
+                                   const std::function<void(QTextCursor&)>& use) const {
+    if (!styled_->rendered) {
+        QTextCursor cursor(&document());
+        cursor.setPosition(position);
+        use(cursor);
+        return 0;
+    }
+    const QString& text = styled_->text;
+    const auto space = [&text](int index) { return text[index].isSpace(); };
+    int from = position;
+    while (from > 0 && space(from - 1))
+        --from;
+    while (from > 0 && !space(from - 1))
+        --from;
+    while (from > 0 && space(from - 1))
+        --from;
+    from = std::max(0, from - 1);
+    int to = position;
+    while (to < size() && !space(to))
+        ++to;
+    to = std::min(size(), to + 1);
+    QTextDocument part;
+    part.setUndoRedoEnabled(false);
+    QTextCursor cursor(&part);
+    cursor.insertText(text.mid(from, to - from));
+    cursor.setPosition(position - from);
+    use(cursor);
+    return from;
+}
+
+bool SelectableText::endsParagraph(int position) const {
+    if (styled_->rendered)
+        return false;
+    const QTextBlock block = document().findBlock(position);
+    return block.isValid() && block.next().isValid() &&
+           position == block.position() + block.length() - 1;
+}
+
+SelectableText::Range SelectableText::paragraphAt(int position) const {
+    if (styled_->rendered)
+        return {0, size()};
+    QTextCursor cursor(&document());
+    cursor.setPosition(position);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+QString SelectableText::selected(int start, int end) const {
+    if (styled_->rendered)
+        return styled_->text.mid(start, end - start);
+    QTextCursor cursor(&document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+QMimeData* SelectableText::mimeData(int start, int end) const {
+    // Rich text copies as written, without the joiners that only hold a command's hyphens to
+    // its lines.
+    const bool rich = rich_;
+    const auto written = [rich](QString text) {
+        return rich ? withoutHyphenJoiners(std::move(text)) : text;
+    };
+    std::function<QString()> html;
+    if (styled_->rendered) {
+        html = [styled = styled_, font = font_, start, end, written] {
+            return written(renderedPart(*styled, font, start, end));
+        };
+    } else {
+        html = [html = fragmentHtml(start, end), written] { return written(html); };
+    }
+    auto* data = new LazyHtml(std::move(html));
+    data->setText(written(plainCopy(selected(start, end))));
+    return data;
+}
+
+QTextDocument& SelectableText::document() const {
+    if (document_)
+        return *document_;
+    document_ = std::make_unique<QTextDocument>();
+    document_->setUndoRedoEnabled(false);
+    document_->setDefaultFont(font_);
+    if (rich_) {
+        document_->setHtml(source_);
+        return *document_;
+    }
+    // As a text view takes plain text: in the format its cursor had before.
+    const QTextCharFormat format = QTextCursor(document_.get()).charFormat();
+    document_->setPlainText(source_);
+    QTextCursor all(document_.get());
+    all.select(QTextCursor::Document);
+    all.setCharFormat(format);
+    return *document_;
+}
+
+QString SelectableText::fragmentHtml(int start, int end) const {
+    QTextCursor cursor(&document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    return QTextDocumentFragment(cursor).toHtml();
+}
+
+} // namespace tarnwick

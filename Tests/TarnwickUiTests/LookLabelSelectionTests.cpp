@@ -1,0 +1,187 @@
+#include "ShownText.h"
+#include "TarnwickApp/Assistant/Labels.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+constexpr int width = 360;
+
+// A label shown at its height in a window of its own, laid out to its end, and active.
+struct Shown {
+    Shown(const QString& text, Format format) {
+        label = makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &window);
+        window.resize(width + 20, 200);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        label->setGeometry(0, 0, width, label->heightForWidth(width));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
+        label->setGeometry(0, 0, width, label->heightForWidth(width));
+        window.resize(width + 20, label->height());
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget window;
+    QLabel* label = nullptr;
+};
+
+// Where a gesture lands: a share of the text's width and height.
+struct At {
+    qreal x;
+    qreal y;
+};
+
+QPoint pointIn(QWidget* target, const QPoint& origin, At at) {
+    const QSize size = target->size();
+    return origin + QPoint(int(at.x * (size.width() - 2)) + 1, int(at.y * (size.height() - 2)) + 1);
+}
+
+// Sends what a person's mouse sends for a press held on after a double click.
+void doubleClickHeld(QWidget* target, const QPoint& point) {
+    QTest::mousePress(target, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, point);
+    QTest::mousePress(target, Qt::LeftButton, {}, point);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, point, target->mapToGlobal(point),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &twice);
+}
+
+// A gesture on `target` (the label, or the viewport of the text view), its points given for
+// text of `size`.
+using Gesture = std::function<void(QWidget* target, std::function<QPoint(At)> point)>;
+
+struct Named {
+    const char* name;
+    Gesture gesture;
+};
+
+const Named gestures[] = {
+    {"press and drag",
+     [](QWidget* target, auto point) {
+         QTest::mousePress(target, Qt::LeftButton, {}, point({0.3, 0.05}));
+         QTest::mouseMove(target, point({0.5, 0.4}));
+         QTest::mouseMove(target, point({0.7, 0.8}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.7, 0.8}));
+     }},
+    {"drag upwards",
+     [](QWidget* target, auto point) {
+         QTest::mousePress(target, Qt::LeftButton, {}, point({0.6, 0.9}));
+         QTest::mouseMove(target, point({0.2, 0.1}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.2, 0.1}));
+     }},
+    {"double click",
+     [](QWidget* target, auto point) {
+         QTest::mouseDClick(target, Qt::LeftButton, {}, point({0.4, 0.5}));
+     }},
+    {"double click and drag by words",
+     [](QWidget* target, auto point) {
+         doubleClickHeld(target, point({0.4, 0.2}));
+         QTest::mouseMove(target, point({0.55, 0.7}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.55, 0.7}));
+     }},
+    {"double click and drag back by words",
+     [](QWidget* target, auto point) {
+         doubleClickHeld(target, point({0.5, 0.8}));
+         QTest::mouseMove(target, point({0.15, 0.3}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.15, 0.3}));
+     }},
+    {"triple click",
+     [](QWidget* target, auto point) {
+         QTest::mouseDClick(target, Qt::LeftButton, {}, point({0.4, 0.5}));
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.4, 0.5}));
+     }},
+    {"shift and click",
+     [](QWidget* target, auto point) {
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.8, 0.1}));
+         QTest::mouseClick(target, Qt::LeftButton, Qt::ShiftModifier, point({0.25, 0.6}));
+     }},
+    {"select all",
+     [](QWidget* target, auto point) {
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.5, 0.5}));
+         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+     }},
+};
+
+struct Text {
+    const char* name;
+    QString text;
+    Format format;
+};
+
+// Short and long texts, a long one laid out in several parts that a selection crosses.
+const Text texts[] = {
+    {"short", QStringLiteral("Disk space is *low* on alpha: run `df -h` and check."),
+     Format::rendered},
+    {"words", QStringLiteral("An answer line with *emphasis*, `code-x` and words. ").repeated(400),
+     Format::rendered},
+    {"no space", QStringLiteral("abcdefghij").repeated(500) + QStringLiteral(" end"),
+     Format::rendered},
+    {"no space with separators", QStringLiteral("path/to-file.name:42,").repeated(250),
+     Format::rendered},
+    {"lines", QStringLiteral("- first item\n- second **item** here\n\n").repeated(150),
+     Format::rendered},
+    {"emphasis", QStringLiteral("*a*b").repeated(1500), Format::rendered},
+    {"plain paragraphs",
+     QStringLiteral("How much disk\nspace is left on\r\nalpha and beta?\n\nNow"), Format::plain},
+};
+
+struct Outcome {
+    QString selected;
+    QString text;
+    QString html;
+};
+
+// Copies what `target` selected, as a person would, and reads the clipboard.
+Outcome copied(QWidget* target, const QString& selected) {
+    QApplication::clipboard()->clear();
+    QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return {selected, data ? data->text() : QString(), data ? data->html() : QString()};
+}
+
+// Whatever the text and gesture, the label selects and copies what the text view it once
+// brought selects and copies; and it brings no view.
+TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
+    const int interval = QApplication::doubleClickInterval();
+    // A triple click is not cut short by a slow machine.
+    QApplication::setDoubleClickInterval(600000);
+    for (const Text& text : texts) {
+        for (const Named& named : gestures) {
+            SCOPED_TRACE(std::string(text.name) + ", " + named.name);
+            Shown drawn(text.text, text.format);
+            const QPoint origin = drawn.label->contentsRect().topLeft();
+            named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
+            EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+            const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
+
+            Shown viewed(text.text, text.format);
+            viewed.label->setFocus();
+            auto* view = const_cast<QTextEdit*>(wrappingOf(viewed.label)->textView());
+            ASSERT_NE(view, nullptr);
+            ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
+            named.gesture(view->viewport(),
+                          [&](At at) { return pointIn(view->viewport(), QPoint(), at); });
+            const Outcome reference = copied(view, view->textCursor().selectedText());
+
+            EXPECT_EQ(label.selected, reference.selected);
+            EXPECT_EQ(label.text, reference.text);
+            EXPECT_EQ(label.html, reference.html);
+        }
+    }
+    QApplication::setDoubleClickInterval(interval);
+}
+
+} // namespace
+} // namespace tarnwick
