@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTextEdit>
@@ -181,6 +183,70 @@ TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
         }
     }
     QApplication::setDoubleClickInterval(interval);
+}
+
+struct Item {
+    QString text;
+    bool enabled;
+    bool operator==(const Item&) const = default;
+};
+
+QList<Item> itemsOf(const QMenu* menu) {
+    QList<Item> items;
+    for (const QAction* action : menu->actions())
+        items.append({action->text(), action->isEnabled()});
+    return items;
+}
+
+QAction* itemNamed(const QMenu* menu, const char* name) {
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+// The label's menu offers what the text view's offers, and its items select and copy.
+TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
+    const QString text = QStringLiteral("Disk space is *low* on alpha.");
+    Shown viewed(text, Format::rendered);
+    viewed.label->setFocus();
+    QTextEdit* view = wrappingOf(viewed.label)->textView();
+    ASSERT_NE(view, nullptr);
+    Shown drawn(text, Format::rendered);
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        if (selected) {
+            view->selectAll();
+            QTest::mouseClick(drawn.label, Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::keyClick(drawn.label, Qt::Key_A, Qt::ControlModifier);
+        }
+        const std::unique_ptr<QMenu> expected(view->createStandardContextMenu());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                drawn.label->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(drawn.label, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(itemsOf(menu), itemsOf(expected.get()));
+        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        menu->close();
+    }
+
+    QTest::mouseClick(drawn.label, Qt::LeftButton, {}, QPoint(2, 2));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            drawn.label->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(drawn.label, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    itemNamed(menu, "select-all")->trigger();
+    menu->close();
+    QApplication::sendEvent(drawn.label, &event);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QApplication::clipboard()->clear();
+    itemNamed(menu, "edit-copy")->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Disk space is low on alpha."));
 }
 
 } // namespace

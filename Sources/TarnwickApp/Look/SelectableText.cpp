@@ -80,6 +80,8 @@ QString renderedPart(const StyledText& text, const QFont& font, int start, int e
     part.setUndoRedoEnabled(false);
     part.setDefaultFont(font);
     QTextCursor cursor(&part);
+    // In one edit, so that no insertion places its caret, which lays out the paragraph so far.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(paragraph.block);
     cursor.setBlockCharFormat(paragraph.blockCharacters);
     const auto& formats = text.formats;
@@ -97,6 +99,7 @@ QString renderedPart(const StyledText& text, const QFont& font, int start, int e
             ++run;
         at = next;
     }
+    cursor.endEditBlock();
     cursor.select(QTextCursor::Document);
     return QTextDocumentFragment(cursor).toHtml();
 }
