@@ -1,5 +1,8 @@
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
+#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 
@@ -9,6 +12,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <functional>
@@ -132,6 +137,8 @@ const Text texts[] = {
      Format::rendered},
     {"no space with separators", QStringLiteral("path/to-file.name:42,").repeated(250),
      Format::rendered},
+    {"runs of separators", QStringLiteral("Wait... what?! path//to--x,, ok ").repeated(200),
+     Format::rendered},
     {"lines", QStringLiteral("- first item\n- second **item** here\n\n").repeated(150),
      Format::rendered},
     {"emphasis", QStringLiteral("*a*b").repeated(1500), Format::rendered},
@@ -247,6 +254,60 @@ TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
     itemNamed(menu, "edit-copy")->trigger();
     menu->close();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Disk space is low on alpha."));
+}
+
+// The words of rendered text, found among the characters around a position, are the words a
+// text view finds in the whole text, wherever the position is.
+TEST(LabelSelection, WordsAreTheTextViewsWords) {
+    struct Case {
+        const char* name;
+        QString source;
+        QList<int> positions; // every position when empty
+    };
+    const QString longRun = QStringLiteral("ab").repeated(10000);
+    const Case cases[] = {
+        {"words and spaces", QStringLiteral("  Disk space  is low.  "), {}},
+        {"separators", QStringLiteral("a...b,,c -- d/e: f; (g) [h] x=y+z 'q' \"r\" ~u|v"), {}},
+        {"lines", QStringLiteral("- first\n- second *item*\n\n  last `a-b`"), {}},
+        {"other scripts", QStringLiteral("abc日本語def Диск заполнен 😀😀 x"), {}},
+        {"a long run",
+         QStringLiteral("start ") + longRun + QStringLiteral(" end"),
+         {0, 3, 5, 6, 7, 4100, 9000, 10006, 20004, 20005, 20006, 20009}},
+        {"a long run with separators",
+         longRun + u'.' + longRun,
+         {0, 10000, 19999, 20000, 20001, 30000, 40001}},
+    };
+    for (const Case& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        const QString html = rendered(tested.source);
+        const auto styled = std::make_shared<const StyledText>(styledText(html, Qt::RichText));
+        const SelectableText text(styled, html, Qt::RichText, QFont());
+        QTextDocument document;
+        document.setHtml(html);
+        QList<int> positions = tested.positions;
+        for (int position = 0; positions.isEmpty() && position <= text.size(); ++position)
+            positions.append(position);
+        for (const int position : std::as_const(positions)) {
+            SCOPED_TRACE(position);
+            QTextCursor cursor(&document);
+            cursor.setPosition(position);
+            cursor.select(QTextCursor::WordUnderCursor);
+            const SelectableText::Range word = text.wordAt(position);
+            EXPECT_EQ(word.start, cursor.selectionStart());
+            EXPECT_EQ(word.end, cursor.selectionEnd());
+
+            cursor.setPosition(position);
+            const std::optional<SelectableText::Range> around = text.wordAround(position);
+            const bool started = cursor.movePosition(QTextCursor::StartOfWord);
+            const int start = cursor.position();
+            const bool ended = started && cursor.movePosition(QTextCursor::EndOfWord);
+            ASSERT_EQ(around.has_value(), ended);
+            if (around) {
+                EXPECT_EQ(around->start, start);
+                EXPECT_EQ(around->end, cursor.position());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -104,6 +104,9 @@ QString renderedPart(const StyledText& text, const QFont& font, int start, int e
     return QTextDocumentFragment(cursor).toHtml();
 }
 
+// The most characters read to find the word at a position in a run without spaces.
+constexpr int longestWordRead = 8192;
+
 } // namespace
 
 SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const QString& source,
@@ -115,60 +118,71 @@ SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const Q
 SelectableText::~SelectableText() = default;
 
 SelectableText::Range SelectableText::wordAt(int position) const {
-    Range word{};
-    const int offset = withWordCursor(position, [&word](QTextCursor& cursor) {
+    const std::optional<Range> word = findWord(position, [](QTextCursor& cursor) {
         cursor.select(QTextCursor::WordUnderCursor);
-        word = {cursor.selectionStart(), cursor.selectionEnd()};
+        return std::optional<Range>(Range{cursor.selectionStart(), cursor.selectionEnd()});
     });
-    return {offset + word.start, offset + word.end};
+    return *word;
 }
 
 std::optional<SelectableText::Range> SelectableText::wordAround(int position) const {
-    std::optional<Range> word;
-    const int offset = withWordCursor(position, [&word](QTextCursor& cursor) {
+    return findWord(position, [](QTextCursor& cursor) -> std::optional<Range> {
         if (!cursor.movePosition(QTextCursor::StartOfWord))
-            return;
+            return std::nullopt;
         const int start = cursor.position();
-        if (cursor.movePosition(QTextCursor::EndOfWord))
-            word = Range{start, cursor.position()};
+        if (!cursor.movePosition(QTextCursor::EndOfWord))
+            return std::nullopt;
+        return Range{start, cursor.position()};
     });
-    if (!word)
-        return std::nullopt;
-    return Range{offset + word->start, offset + word->end};
 }
 
-// Words end at spaces: what a cursor finds of words around a position of rendered text, it
-// finds among the characters from the space before the word in front of it to the space after
-// its own.
-int SelectableText::withWordCursor(int position,
-                                   const std::function<void(QTextCursor&)>& use) const {
+// Words end at spaces and at separators: what a cursor finds of words around a position of
+// rendered text, it finds among the characters from the one that ends the word in front of
+// it to the one after its own. Of a longer run without either, only the part around the
+// position is read: a word that reaches an end of the part reaches that end of the run.
+std::optional<SelectableText::Range> SelectableText::findWord(int position,
+                                                              const WordFinder& find) const {
     if (!styled_->rendered) {
         QTextCursor cursor(&document());
         cursor.setPosition(position);
-        use(cursor);
-        return 0;
+        return find(cursor);
     }
     const QString& text = styled_->text;
-    const auto space = [&text](int index) { return text[index].isSpace(); };
-    int from = position;
-    while (from > 0 && space(from - 1))
-        --from;
-    while (from > 0 && !space(from - 1))
-        --from;
-    while (from > 0 && space(from - 1))
-        --from;
-    from = std::max(0, from - 1);
-    int to = position;
-    while (to < size() && !space(to))
-        ++to;
-    to = std::min(size(), to + 1);
+    const auto separates = [&text](int index) {
+        return QStringView(u".,;:/-").contains(text[index]);
+    };
+    const auto ends = [&](int index) { return text[index].isSpace() || separates(index); };
+    const bool inRun = position < size() && !text[position].isSpace();
+    int runStart = position;
+    while (!inRun && runStart > 0 && text[runStart - 1].isSpace())
+        --runStart;
+    while (runStart > 0 && !ends(runStart - 1))
+        --runStart;
+    int runEnd = position;
+    while (runEnd < size() && separates(runEnd))
+        ++runEnd;
+    while (runEnd < size() && !ends(runEnd))
+        ++runEnd;
+    Range read{std::max(0, runStart - 2), std::min(size(), runEnd + 2)};
+    if (inRun && read.end - read.start > longestWordRead) {
+        read.start = std::max(read.start, position - longestWordRead / 2);
+        read.end = std::min(read.end, position + longestWordRead / 2);
+    }
     QTextDocument part;
     part.setUndoRedoEnabled(false);
     QTextCursor cursor(&part);
-    cursor.insertText(text.mid(from, to - from));
-    cursor.setPosition(position - from);
-    use(cursor);
-    return from;
+    cursor.insertText(text.mid(read.start, read.end - read.start));
+    cursor.setPosition(position - read.start);
+    std::optional<Range> found = find(cursor);
+    if (!found)
+        return std::nullopt;
+    found->start += read.start;
+    found->end += read.start;
+    if (found->start == read.start && read.start > runStart)
+        found->start = runStart;
+    if (found->end == read.end && read.end < runEnd)
+        found->end = runEnd;
+    return found;
 }
 
 bool SelectableText::endsParagraph(int position) const {

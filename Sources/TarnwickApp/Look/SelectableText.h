@@ -49,9 +49,10 @@ public:
 
 private:
     QTextDocument& document() const;
-    // Calls `use` with a cursor at `position` in a document that reads the words around it as
-    // the whole text does; gives that document's offset in the text.
-    int withWordCursor(int position, const std::function<void(QTextCursor&)>& use) const;
+    // What `find` finds with a cursor at `position` in a document that reads the words around
+    // it as the whole text does, in the text's positions.
+    using WordFinder = std::function<std::optional<Range>(QTextCursor&)>;
+    std::optional<Range> findWord(int position, const WordFinder& find) const;
     QString fragmentHtml(int start, int end) const;
 
     std::shared_ptr<const StyledText> styled_;
