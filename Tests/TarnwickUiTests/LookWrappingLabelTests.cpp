@@ -10,6 +10,7 @@
 #include "TarnwickApp/Look/Rendered.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -331,6 +332,29 @@ TEST(WrappingLabelLook, TheKeyboardBringsTheViewWhileInUse) {
     label->setFocus(Qt::ShortcutFocusReason);
     ASSERT_NE(wrappingOf(label)->textView(), nullptr);
     EXPECT_TRUE(wrappingOf(label)->textView()->hasFocus());
+}
+
+// Copying and selecting all in the label are its own, whatever shortcuts the window holds.
+TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
+    Column column(320);
+    const QString text = QStringLiteral("Disk space is low on alpha.");
+    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
+                              &column.window);
+    column.add(label);
+    int triggered = 0;
+    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::SelectAll}) {
+        auto* action = new QAction(&column.window);
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+        column.window.addAction(action);
+    }
+    column.activate();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(triggered, 0);
 }
 
 TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsTheView) {

@@ -527,6 +527,20 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
+// The keys a text view takes for itself are not taken as a window's shortcuts.
+bool WrappingLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
+            movesCaret(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLabel::event(event);
+}
+
 // QLabel's own handlers of keys and focus read the whole text into a document of their own.
 // Copying and selecting all need no caret; a key that moves the caret brings the view, which
 // takes the key and what the mouse selected.
