@@ -256,6 +256,34 @@ TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Disk space is low on alpha."));
 }
 
+// The label draws its selection as the text view draws it, pixel for pixel.
+TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
+    const QString text =
+        QStringLiteral("Disk space is *low* on alpha: run `df -h` and check. ").repeated(6);
+    Shown drawn(text, Format::rendered);
+    const QPoint origin = drawn.label->contentsRect().topLeft();
+    const auto point = [&](At at) { return pointIn(drawn.label, origin, at); };
+    QTest::mousePress(drawn.label, Qt::LeftButton, {}, point({0.3, 0.1}));
+    QTest::mouseMove(drawn.label, point({0.6, 0.7}));
+    QTest::mouseRelease(drawn.label, Qt::LeftButton, {}, point({0.6, 0.7}));
+    Shown viewed(text, Format::rendered);
+    const QImage unselected = viewed.label->grab().toImage();
+    viewed.label->setFocus();
+    QTextEdit* view = wrappingOf(viewed.label)->textView();
+    ASSERT_NE(view, nullptr);
+    QTextCursor cursor = view->textCursor();
+    const QString selected = wrappingOf(drawn.label)->selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    cursor.setPosition(int(view->toPlainText().indexOf(selected.left(8))));
+    cursor.setPosition(cursor.position() + int(selected.size()), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    ASSERT_EQ(view->textCursor().selectedText(), selected);
+    for (Shown* shown : {&drawn, &viewed})
+        shown->label->clearFocus();
+    EXPECT_EQ(drawn.label->grab().toImage(), viewed.label->grab().toImage());
+    EXPECT_NE(drawn.label->grab().toImage(), unselected);
+}
+
 // The words of rendered text, found among the characters around a position, are the words a
 // text view finds in the whole text, wherever the position is.
 TEST(LabelSelection, WordsAreTheTextViewsWords) {
