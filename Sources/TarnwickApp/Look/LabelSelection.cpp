@@ -45,9 +45,11 @@ int LabelSelection::move(const Text& text, const QPointF& point) {
     if (!(pressed_ || mightDrag_ || word_ || paragraph_))
         return none;
     if (mightDrag_) {
-        const bool far =
-            (point - pressPoint_).toPoint().manhattanLength() > QApplication::startDragDistance();
-        return far ? drag : none;
+        if ((point.toPoint() - pressPoint_.toPoint()).manhattanLength() <=
+            QApplication::startDragDistance())
+            return none;
+        pressed_ = false;
+        return drag;
     }
     const int at = hitTest(text, point);
     if (paragraph_)
