@@ -1,4 +1,5 @@
 #include "ShownText.h"
+#include "Support/VirtualServer.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/SelectableText.h"
@@ -11,6 +12,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,9 +29,10 @@ namespace {
 
 constexpr int width = 360;
 
-// A label shown at its height in a window of its own, laid out to its end, and active.
+// A label shown at its height in a window of its own, laid out to its end, and active when
+// asked to be.
 struct Shown {
-    Shown(const QString& text, Format format) {
+    Shown(const QString& text, Format format, bool active = true) {
         label = makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &window);
         window.resize(width + 20, 200);
         window.show();
@@ -37,6 +41,8 @@ struct Shown {
         EXPECT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
         label->setGeometry(0, 0, width, label->heightForWidth(width));
         window.resize(width + 20, label->height());
+        if (!active)
+            return;
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
@@ -146,6 +152,16 @@ const Text texts[] = {
      QStringLiteral("How much disk\nspace is left on\r\nalpha and beta?\n\nNow"), Format::plain},
 };
 
+// Every gesture on every text.
+QList<std::pair<Text, Named>> cases() {
+    QList<std::pair<Text, Named>> all;
+    for (const Text& text : texts) {
+        for (const Named& named : gestures)
+            all.append({text, named});
+    }
+    return all;
+}
+
 struct Outcome {
     QString selected;
     QString text;
@@ -166,28 +182,26 @@ TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
     const int interval = QApplication::doubleClickInterval();
     // A triple click is not cut short by a slow machine.
     QApplication::setDoubleClickInterval(600000);
-    for (const Text& text : texts) {
-        for (const Named& named : gestures) {
-            SCOPED_TRACE(std::string(text.name) + ", " + named.name);
-            Shown drawn(text.text, text.format);
-            const QPoint origin = drawn.label->contentsRect().topLeft();
-            named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
-            EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
-            const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
+    for (const auto& [text, named] : cases()) {
+        SCOPED_TRACE(std::string(text.name) + ", " + named.name);
+        Shown drawn(text.text, text.format);
+        const QPoint origin = drawn.label->contentsRect().topLeft();
+        named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
+        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
 
-            Shown viewed(text.text, text.format);
-            viewed.label->setFocus();
-            auto* view = const_cast<QTextEdit*>(wrappingOf(viewed.label)->textView());
-            ASSERT_NE(view, nullptr);
-            ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
-            named.gesture(view->viewport(),
-                          [&](At at) { return pointIn(view->viewport(), QPoint(), at); });
-            const Outcome reference = copied(view, view->textCursor().selectedText());
+        Shown viewed(text.text, text.format);
+        viewed.label->setFocus();
+        QTextEdit* view = wrappingOf(viewed.label)->textView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
+        named.gesture(view->viewport(),
+                      [&](At at) { return pointIn(view->viewport(), QPoint(), at); });
+        const Outcome reference = copied(view, view->textCursor().selectedText());
 
-            EXPECT_EQ(label.selected, reference.selected);
-            EXPECT_EQ(label.text, reference.text);
-            EXPECT_EQ(label.html, reference.html);
-        }
+        EXPECT_EQ(label.selected, reference.selected);
+        EXPECT_EQ(label.text, reference.text);
+        EXPECT_EQ(label.html, reference.html);
     }
     QApplication::setDoubleClickInterval(interval);
 }
@@ -282,6 +296,68 @@ TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
         shown->label->clearFocus();
     EXPECT_EQ(drawn.label->grab().toImage(), viewed.label->grab().toImage());
     EXPECT_NE(drawn.label->grab().toImage(), unselected);
+}
+
+// Set in the program that the test below starts on an X server of its own.
+const char* const onX11 = "TARNWICK_LABEL_SELECTION_ON_X11";
+
+Outcome primarySelection() {
+    const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Selection);
+    return {QString(), data ? data->text() : QString(), data ? data->html() : QString()};
+}
+
+// The selection clipboard holds after each gesture what the text view put there.
+TEST(LabelSelectionOnX11, FillsTheSelectionClipboardAsTheTextView) {
+    if (!qEnvironmentVariableIsSet(onX11))
+        GTEST_SKIP() << "runs on an X server of its own, started by the test below";
+    ASSERT_TRUE(QApplication::clipboard()->supportsSelection());
+    QApplication::setDoubleClickInterval(600000);
+    for (const auto& [text, named] : cases()) {
+        SCOPED_TRACE(std::string(text.name) + ", " + named.name);
+        QApplication::clipboard()->clear(QClipboard::Selection);
+        Shown drawn(text.text, text.format, false);
+        const QPoint origin = drawn.label->contentsRect().topLeft();
+        named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
+        const Outcome label = primarySelection();
+
+        QApplication::clipboard()->clear(QClipboard::Selection);
+        Shown viewed(text.text, text.format, false);
+        // A window that is not active gives no focus: a caret key brings the view.
+        QTest::keyClick(viewed.label, Qt::Key_Right);
+        ASSERT_NE(wrappingOf(viewed.label)->textView(), nullptr);
+        QWidget* view = wrappingOf(viewed.label)->textView()->viewport();
+        named.gesture(view, [&](At at) { return pointIn(view, QPoint(), at); });
+        const Outcome reference = primarySelection();
+
+        EXPECT_EQ(label.text, reference.text);
+        EXPECT_EQ(label.html, reference.html);
+    }
+}
+
+TEST(LabelSelection, FillsTheSelectionClipboardAsTheTextViewOnX11) {
+    QProcess server;
+    const QString display = startVirtualServer(server);
+    if (display.isEmpty())
+        GTEST_SKIP() << "no X server to start";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(onX11), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LabelSelectionOnX11.*")});
+    const bool finished = child.waitForFinished(300000);
+    if (!finished)
+        child.kill();
+    child.waitForFinished();
+    const QByteArray output = child.readAll();
+    server.terminate();
+    server.waitForFinished();
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 // The words of rendered text, found among the characters around a position, are the words a

@@ -551,6 +551,7 @@ void WrappingLabel::keyPressEvent(QKeyEvent* event) {
     }
     if (selectable() && event->matches(QKeySequence::SelectAll)) {
         selectAll();
+        apply(LabelSelection::publish);
         return;
     }
     if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !movesCaret(event)) {
