@@ -6,9 +6,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
+#include <future>
 
 namespace tarnwick {
 namespace {
@@ -213,7 +215,7 @@ QString SelectableText::selected(int start, int end) const {
     return cursor.selectedText();
 }
 
-QMimeData* SelectableText::mimeData(int start, int end) const {
+QMimeData* SelectableText::mimeData(int start, int end, Html when) const {
     // Rich text copies as written, without the joiners that only hold a command's hyphens to
     // its lines.
     const bool rich = rich_;
@@ -221,12 +223,19 @@ QMimeData* SelectableText::mimeData(int start, int end) const {
         return rich ? withoutHyphenJoiners(std::move(text)) : text;
     };
     std::function<QString()> html;
-    if (styled_->rendered) {
+    if (!styled_->rendered) {
+        html = [html = fragmentHtml(start, end), written] { return written(html); };
+    } else if (when == Html::whenAsked) {
         html = [styled = styled_, font = font_, start, end, written] {
             return written(renderedPart(*styled, font, start, end));
         };
     } else {
-        html = [html = fragmentHtml(start, end), written] { return written(html); };
+        auto made = std::make_shared<std::promise<QString>>();
+        html = [future = made->get_future().share()] { return future.get(); };
+        QThreadPool::globalInstance()->start(
+            [made, styled = styled_, font = font_, start, end, written] {
+                made->set_value(written(renderedPart(*styled, font, start, end)));
+            });
     }
     auto* data = new LazyHtml(std::move(html));
     data->setText(written(plainCopy(selected(start, end))));

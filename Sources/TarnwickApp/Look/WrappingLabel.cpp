@@ -467,7 +467,8 @@ QMimeData* WrappingLabel::selectionData() const {
 
 void WrappingLabel::copySelection() {
     if (selection_.hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectionData());
+        QGuiApplication::clipboard()->setMimeData(selectableText().mimeData(
+            selection_.start(), selection_.end(), SelectableText::Html::ahead));
 }
 
 void WrappingLabel::selectAll() {
