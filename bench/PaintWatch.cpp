@@ -1,5 +1,6 @@
 #include "PaintWatch.h"
 
+#include "Support/Display/CloseButton.h"
 #include "Support/VirtualServer.h"
 
 #include <QDir>
@@ -303,15 +304,7 @@ std::optional<PaintWatch::Painted> PaintWatch::untilSettled(std::unique_ptr<Chil
 }
 
 void PaintWatch::close(unsigned long window) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
+    tarnwick::pressCloseButton(display_, window);
 }
 
 QString PaintWatch::title(unsigned long window) const {

@@ -1,8 +1,8 @@
 // Main-thread cost of showing the largest conversation the bridge can carry in the assistant
 // window: the longest stall while it opens, while its last turn's 1,000 sources open, while a
 // 256 KiB answer shows, and the longest frame while it is scrolled, a wheel step at a time and
-// by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown, resized and
-// pressed in to select.
+// by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown, resized,
+// selected in with the mouse and copied, and answers of 1 MiB given the keyboard focus.
 // Run by hand: build/bin/assistant-bench.
 #include "LargestReply.h"
 #include "StallMeter.h"
@@ -16,8 +16,11 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -287,38 +290,102 @@ BENCHMARK(answerOfShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A press in the answer, where a person starts to select: the longest stall and the time
-// until its text can be selected.
-std::pair<qint64, qint64> pressInAnswer() {
-    WrappingLabel* label = answerLabel();
+// Sends the answer a mouse event at `at`, as the window passes it on.
+void sendMouse(QWidget* label, QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, label->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(label, &event);
+}
+
+void sendKey(QWidget* label, QKeySequence::StandardKey key) {
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(label, &event);
+}
+
+// The longest stall of one step: the step and the event loop's work after it.
+qint64 stallOf(const std::function<void()>& step) {
     const bench::StallMeter meter;
-    QElapsedTimer clock;
-    clock.start();
-    const QPointF at(4, 4);
-    QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(label, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(label, &release);
-    runUntil([label] { return label->textView() && label->textView()->isVisible(); }, 0);
-    const qint64 selectable = clock.elapsed();
-    runUntil([] { return true; }, 200);
-    const qint64 stall = meter.longestMs();
-    return {stall, selectable};
+    step();
+    runUntil([] { return true; }, 100);
+    return meter.longestMs();
+}
+
+struct SelectionStalls {
+    qint64 press = 0;
+    qint64 drag = 0;
+    qint64 word = 0;
+    qint64 paragraph = 0;
+    qint64 copyAll = 0;
+    qint64 pasteText = 0;
+    qint64 pasteHtml = 0;
+    bool viewBuilt = false;
+};
+
+// A person's selecting in the answer shown: a press, a drag down the visible part, a double
+// click on a word and a third click, then Select All and Copy, and another program reading
+// the copy as text and as HTML (the window answers such a request itself).
+SelectionStalls selectInAnswer() {
+    WrappingLabel* label = answerLabel();
+    SelectionStalls stalls;
+    const QPointF start(4, 4);
+    stalls.press =
+        stallOf([&] { sendMouse(label, QEvent::MouseButtonPress, start, Qt::LeftButton); });
+    QPointF at = start;
+    for (int step = 1; step <= 20; ++step) {
+        at = QPointF(label->width() * step / 21.0, 20.0 * step);
+        stalls.drag = std::max(
+            stalls.drag, stallOf([&] { sendMouse(label, QEvent::MouseMove, at, Qt::LeftButton); }));
+    }
+    sendMouse(label, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    const QPointF word(label->width() / 2.0, 30);
+    stalls.word = stallOf([&] {
+        sendMouse(label, QEvent::MouseButtonPress, word, Qt::LeftButton);
+        sendMouse(label, QEvent::MouseButtonRelease, word, Qt::NoButton);
+        sendMouse(label, QEvent::MouseButtonPress, word, Qt::LeftButton);
+        sendMouse(label, QEvent::MouseButtonDblClick, word, Qt::LeftButton);
+        sendMouse(label, QEvent::MouseButtonRelease, word, Qt::NoButton);
+    });
+    stalls.paragraph = stallOf([&] {
+        sendMouse(label, QEvent::MouseButtonPress, word, Qt::LeftButton);
+        sendMouse(label, QEvent::MouseButtonRelease, word, Qt::NoButton);
+    });
+    QApplication::clipboard()->clear();
+    stalls.copyAll = stallOf([&] {
+        sendKey(label, QKeySequence::SelectAll);
+        sendKey(label, QKeySequence::Copy);
+    });
+    stalls.pasteText = stallOf([] { QApplication::clipboard()->mimeData()->text(); });
+    stalls.pasteHtml = stallOf([] { QApplication::clipboard()->mimeData()->html(); });
+    stalls.viewBuilt = label->textView() != nullptr;
+    return stalls;
 }
 
 void selectIn(benchmark::State& state, const QString& id) {
-    qint64 worst = 0;
-    qint64 longest = 0;
+    // A third click counts however long the machine took over the second.
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(600000);
+    SelectionStalls worst;
     for (auto _ : state) {
         showConversation(id);
-        const auto [stall, selectable] = pressInAnswer();
-        worst = std::max(worst, stall);
-        longest = std::max(longest, selectable);
+        const SelectionStalls stalls = selectInAnswer();
+        worst.press = std::max(worst.press, stalls.press);
+        worst.drag = std::max(worst.drag, stalls.drag);
+        worst.word = std::max(worst.word, stalls.word);
+        worst.paragraph = std::max(worst.paragraph, stalls.paragraph);
+        worst.copyAll = std::max(worst.copyAll, stalls.copyAll);
+        worst.pasteText = std::max(worst.pasteText, stalls.pasteText);
+        worst.pasteHtml = std::max(worst.pasteHtml, stalls.pasteHtml);
+        worst.viewBuilt = worst.viewBuilt || stalls.viewBuilt;
     }
-    state.counters["worst_main_thread_stall_ms"] = double(worst);
-    state.counters["until_selectable_ms"] = double(longest);
+    QApplication::setDoubleClickInterval(interval);
+    state.counters["press_stall_ms"] = double(worst.press);
+    state.counters["drag_worst_stall_ms"] = double(worst.drag);
+    state.counters["word_stall_ms"] = double(worst.word);
+    state.counters["paragraph_stall_ms"] = double(worst.paragraph);
+    state.counters["copy_all_stall_ms"] = double(worst.copyAll);
+    state.counters["paste_text_stall_ms"] = double(worst.pasteText);
+    state.counters["paste_html_stall_ms"] = double(worst.pasteHtml);
+    state.counters["text_view_built"] = worst.viewBuilt ? 1 : 0;
 }
 
 void selectInLongAnswer(benchmark::State& state) {
@@ -326,14 +393,41 @@ void selectInLongAnswer(benchmark::State& state) {
 }
 BENCHMARK(selectInLongAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The text view that selects is built and laid out whole in one step: answers of 8 MiB would
-// hold the window for hours, so only those of 1 MiB are pressed in.
 void selectInAnswerOfShape(benchmark::State& state) {
-    const QString id = shapeId(shapes.at(state.range(0)).first, 1);
+    const QString id = shapeId(shapes.at(state.range(0)).first, shapeMiB.at(state.range(1)));
     state.SetLabel(id.toStdString());
     selectIn(state, id);
 }
-BENCHMARK(selectInAnswerOfShape)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(selectInAnswerOfShape)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Keyboard focus on the answer, which brings the text view and its caret: the longest stall
+// and the time until the view is shown. The view lays out its text whole in one step: answers
+// of 8 MiB would hold the window for hours, so only those of 1 MiB are focused.
+void focusAnswerOfShape(benchmark::State& state) {
+    const QString id = shapeId(shapes.at(state.range(0)).first, 1);
+    state.SetLabel(id.toStdString());
+    qint64 worst = 0;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        showConversation(id);
+        WrappingLabel* label = answerLabel();
+        const bench::StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        label->setFocus(Qt::TabFocusReason);
+        runUntil([label] { return label->textView() && label->textView()->isVisible(); }, 0);
+        longest = std::max(longest, clock.elapsed());
+        runUntil([] { return true; }, 200);
+        worst = std::max(worst, meter.longestMs());
+        label->clearFocus();
+    }
+    state.counters["worst_main_thread_stall_ms"] = double(worst);
+    state.counters["until_view_shown_ms"] = double(longest);
+}
+BENCHMARK(focusAnswerOfShape)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

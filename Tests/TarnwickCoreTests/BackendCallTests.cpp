@@ -6,7 +6,9 @@
 
 #include <signal.h>
 
+#include <set>
 #include <thread>
+#include <vector>
 
 using tarnwick::Backend;
 using tarnwick::BridgeError;
@@ -264,4 +266,34 @@ TEST_F(BackendCall, ReportsASpawnThatFails) {
         const CallOutcome outcome = await(backend(program), QStringLiteral("ask"));
         EXPECT_EQ(outcome.error, BridgeError::failed(QString::fromUtf8(message)));
     }
+}
+
+// Calls made one after another keep to the worker that was idle last, however many workers
+// calls made at the same time left behind: a worker idle for long costs more to wake.
+TEST_F(BackendCall, CallsOneAfterAnotherKeepToOneWorker) {
+    const Backend held = backend(engine("touch \"started-$$\"; while [ ! -e go ]; do sleep 0.01; "
+                                        "done; echo '{}'"));
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [this] {
+        if (QDir(dir.path()).entryList({QStringLiteral("started-*")}).size() == 3)
+            write(path(QStringLiteral("go")), {});
+    });
+    release.start(5);
+    std::vector<QCoro::Task<QByteArray>> together;
+    for (int i = 0; i < 3; ++i)
+        together.push_back(held.call(QStringLiteral("get"), {}, 20));
+    for (QCoro::Task<QByteArray>& call : together)
+        EXPECT_EQ(QCoro::waitFor(std::move(call)), QByteArray("{}\n"));
+
+    const Backend quick = backend(engine("echo '{}'"));
+    std::set<std::thread::id> workers;
+    for (int i = 0; i < 6; ++i) {
+        QCoro::waitFor(Backend::callFound(
+            [&workers, &quick] {
+                workers.insert(std::this_thread::get_id());
+                return quick;
+            },
+            QStringLiteral("get"), {}, 20));
+    }
+    EXPECT_EQ(workers.size(), 1u);
 }

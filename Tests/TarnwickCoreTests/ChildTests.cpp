@@ -140,17 +140,20 @@ TEST_F(ChildTest, CancelledBeforeTheStart) {
 }
 
 TEST_F(ChildTest, CancelledWhileRunningEvenWhenTermIsIgnored) {
-    const char* cases[] = {"touch started; sleep 30", "trap '' TERM; touch started; sleep 30"};
+    const char* cases[] = {"touch started; sleep 30; touch finished",
+                           "trap '' TERM; touch started; sleep 30; touch finished"};
     for (const char* body : cases) {
         QFile::remove(path(QStringLiteral("started")));
         Child child;
         const QString program = script(QStringLiteral("engine"), body);
         Outcome outcome;
-        std::thread worker([&] { outcome = run(child, program); });
+        std::thread worker([&] { outcome = run(child, program, 3600); });
         EXPECT_TRUE(appears(QStringLiteral("started")));
         child.cancel();
         worker.join();
         EXPECT_EQ(std::get<BridgeError>(outcome), BridgeError::cancelled()) << body;
+        // The cancellation ended the engine; the call did not wait for it to finish.
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("finished")))) << body;
     }
 }
 

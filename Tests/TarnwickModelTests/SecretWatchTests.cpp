@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <variant>
 
 namespace tarnwick {
@@ -535,6 +537,14 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
+    // From now on the engine fails `op` with `code`.
+    void failOp(const QString& op, const QString& code) const {
+        QJsonObject seeded = state();
+        seeded.insert(QStringLiteral("plan"),
+                      QJsonObject{{QStringLiteral("fail"), QJsonObject{{op, code}}}});
+        write(seeded);
+    }
+
     QStringList held() const { return idsOf(model->secretRequests()); }
 
     QTemporaryDir workspace;
@@ -565,12 +575,7 @@ TEST_F(SecretEngineRunTest, ListsStoresAndDeclines) {
 }
 
 TEST_F(SecretEngineRunTest, EngineFailureCodesPassThrough) {
-    QJsonObject seeded = state();
-    seeded.insert(
-        QStringLiteral("plan"),
-        QJsonObject{{QStringLiteral("fail"),
-                     QJsonObject{{QStringLiteral("store"), QStringLiteral("slot-filled-now")}}}});
-    write(seeded);
+    failOp(QStringLiteral("store"), QStringLiteral("slot-filled-now"));
     QCoro::waitFor(model->readSecretRequests());
     QCoro::waitFor(model->answerSecret(secretRequest(requestA), QStringLiteral("sk-live")));
     EXPECT_EQ(model->secretFailure(), (Failure{QStringLiteral("slot-filled-now"), std::nullopt}));
@@ -591,6 +596,43 @@ TEST_F(SecretEngineRunTest, UnusableStoreTellsTheEngine) {
                                          {QStringLiteral("requestId"), requestB}}};
     EXPECT_EQ(state().value(QStringLiteral("answers")).toArray(), told);
     EXPECT_THAT(state().value(QStringLiteral("requests")).toArray(), IsEmpty());
+}
+
+// The engine is looked up and its signature checked once per call, never on the main thread.
+TEST_F(SecretEngineRunTest, EachCallLooksTheEngineUpOffTheMainThread) {
+    struct Lookups {
+        std::mutex lock;
+        int count = 0;
+        int onMain = 0;
+    };
+    const auto lookups = std::make_shared<Lookups>();
+    QThread* const main = QThread::currentThread();
+    makeModel([lookups, main] {
+        const std::lock_guard hold(lookups->lock);
+        ++lookups->count;
+        lookups->onMain += QThread::currentThread() == main;
+        return std::optional(QStringLiteral(TARNWICK_TEST_ENGINE));
+    });
+    QCoro::waitFor(model->readSecretRequests());
+    QCoro::waitFor(model->answerSecret(secretRequest(requestA), std::nullopt));
+    EXPECT_THAT(held(), ElementsAre(requestB));
+    EXPECT_EQ(lookups->count, 2);
+    EXPECT_EQ(lookups->onMain, 0);
+}
+
+// With the engine run for real, a pass reads the store once, off the main thread, and only
+// when the engine gave a readable list.
+TEST_F(SecretEngineRunTest, APassReadsTheStoreOnceAfterAReadableList) {
+    QCoro::waitFor(model->readSecretRequests());
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
+    EXPECT_EQ(store->reads, 1);
+    EXPECT_EQ(store->mainThreadCalls, 0);
+
+    failOp(QStringLiteral("list"), QStringLiteral("client-unverified"));
+    store->stored = QStringLiteral("green sea");
+    QCoro::waitFor(model->readSecretRequests());
+    EXPECT_EQ(store->reads, 1);
+    EXPECT_EQ(model->secretStage(), SecretPromptStage::prompt(QStringLiteral("blue sky")));
 }
 
 TEST_F(SecretEngineRunTest, NoTrustedEngineRunsNothing) {

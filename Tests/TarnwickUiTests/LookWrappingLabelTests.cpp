@@ -10,6 +10,7 @@
 #include "TarnwickApp/Look/Rendered.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -268,10 +269,9 @@ TEST(WrappingLabelLook, DrawsItsOwnTextUntilItIsUsed) {
     }
 }
 
-// Dragging across the text selects it in the view that the press brings, and the selection
-// copies as the text stands; the view stays while something is selected and goes when the
-// focus leaves with nothing selected.
-TEST(WrappingLabelLook, ADragSelectsAndTheViewStaysWhileInUse) {
+// Dragging across the text selects it in the label itself, and the selection copies as the
+// text stands; it stays while the focus is elsewhere, and a click puts it away.
+TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
     QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
@@ -284,12 +284,40 @@ TEST(WrappingLabelLook, ADragSelectsAndTheViewStaysWhileInUse) {
     QTest::mouseMove(label, QPoint(label->width() / 2, label->height() - 2));
     QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 2));
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, label->height() - 2));
-    const QTextEdit* view = wrappingOf(label)->textView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->textCursor().selectedText(), text);
+    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), text);
     QApplication::clipboard()->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrappingOf(label)->selectedText(), text);
+
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(wrappingOf(label)->selectedText().isEmpty());
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+}
+
+// A key that moves the caret brings the view with what the mouse selected, and so does focus
+// given other than by a click; the view stays while something is selected in it and goes when
+// the focus leaves with nothing selected.
+TEST(WrappingLabelLook, TheKeyboardBringsTheViewWhileInUse) {
+    Column column(320);
+    QLabel* label = makeLabel(QStringLiteral("Disk space is low on alpha."), Format::rendered,
+                              font(TextStyle::body), Theme::text(), true, &column.window);
+    column.add(label);
+    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &column.window);
+    column.add(elsewhere);
+    column.activate();
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, label->height() / 2));
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk"));
+    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    QTest::keyClick(label, Qt::Key_Right, Qt::ShiftModifier);
+    const QTextEdit* view = wrappingOf(label)->textView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("Disk "));
 
     elsewhere->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
@@ -300,6 +328,33 @@ TEST(WrappingLabelLook, ADragSelectsAndTheViewStaysWhileInUse) {
     elsewhere->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->textView() == nullptr; }));
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+
+    label->setFocus(Qt::ShortcutFocusReason);
+    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
+    EXPECT_TRUE(wrappingOf(label)->textView()->hasFocus());
+}
+
+// Copying and selecting all in the label are its own, whatever shortcuts the window holds.
+TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
+    Column column(320);
+    const QString text = QStringLiteral("Disk space is low on alpha.");
+    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
+                              &column.window);
+    column.add(label);
+    int triggered = 0;
+    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::SelectAll}) {
+        auto* action = new QAction(&column.window);
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+        column.window.addAction(action);
+    }
+    column.activate();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(triggered, 0);
 }
 
 TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsTheView) {

@@ -181,9 +181,8 @@ TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
 
     QApplication::clipboard()->clear();
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
-    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
-    QTest::keyClick(wrappingOf(label)->textView(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(wrappingOf(label)->textView(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Start it with %1, then try again.").arg(command));
 }

@@ -1,5 +1,6 @@
 #include "VirtualDisplay.h"
 
+#include "Support/Display/CloseButton.h"
 #include "Support/VirtualServer.h"
 
 #include <X11/Xatom.h>
@@ -55,15 +56,7 @@ bool VirtualDisplay::shows(qint64 pid, const QString& title) const {
 }
 
 void VirtualDisplay::close(unsigned long window) const {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
+    pressCloseButton(display_, window);
 }
 
 qint64 VirtualDisplay::processOf(unsigned long window) const {

@@ -160,15 +160,67 @@ const QTextLayout& LaidOutText::keepDrawn(std::size_t window,
     return *drawnCache_.back().second;
 }
 
-void LaidOutText::draw(QPainter* painter, const QPointF& origin, const QRectF& clip) const {
+void LaidOutText::draw(QPainter* painter, const QPointF& origin, const QRectF& clip,
+                       const QTextLayout::FormatRange& selection) const {
     const qreal top = clip.top() - origin.y();
     const qreal bottom = clip.bottom() - origin.y();
     auto window = std::upper_bound(windows_.cbegin(), windows_.cend(), top,
                                    [](qreal y, const Window& w) { return y < w.top + w.height; });
     for (; window != windows_.cend() && window->top < bottom; ++window) {
         const std::size_t index = std::size_t(window - windows_.cbegin());
-        drawn(index).draw(painter, origin + QPointF(0, window->top), {}, clip);
+        QList<QTextLayout::FormatRange> selected;
+        const int from = std::max(selection.start, window->start);
+        const int to = std::min(selection.start + selection.length, window->start + window->length);
+        if (from < to)
+            selected.append({from - window->start, to - from, selection.format});
+        drawn(index).draw(painter, origin + QPointF(0, window->top), selected, clip);
     }
+}
+
+int LaidOutText::hitTest(const QPointF& point, bool* onText,
+                         const std::function<bool(int)>& endsParagraph) const {
+    if (onText)
+        *onText = false;
+    if (windows_.empty() || point.y() < 0)
+        return 0;
+    if (point.y() >= windows_.back().top + windows_.back().height)
+        return laidOut_;
+    const auto window =
+        std::upper_bound(windows_.cbegin(), windows_.cend(), point.y(),
+                         [](qreal y, const Window& w) { return y < w.top + w.height; });
+    const QTextLayout& layout = drawn(std::size_t(window - windows_.cbegin()));
+    const qreal y = point.y() - window->top;
+    int line = 0;
+    while (line + 1 < layout.lineCount() && layout.lineAt(line).rect().bottom() <= y)
+        ++line;
+    const QTextLine hit = layout.lineAt(line);
+    const int before = window->start + hit.textStart() - 1;
+    if (y == hit.y() && before >= 0 && endsParagraph && endsParagraph(before))
+        return before;
+    if (onText) {
+        const QRectF natural = hit.naturalTextRect();
+        *onText = natural.left() <= point.x() && point.x() <= natural.right();
+    }
+    return window->start + hit.xToCursor(point.x());
+}
+
+// The window whose lines hold `position`; the end of the text is in the last one.
+std::size_t LaidOutText::windowAt(int position) const {
+    const auto after = std::upper_bound(windows_.cbegin(), windows_.cend(), position,
+                                        [](int at, const Window& w) { return at < w.start; });
+    return std::size_t(std::max<std::ptrdiff_t>(0, after - windows_.cbegin() - 1));
+}
+
+LaidOutText::Caret LaidOutText::caretAt(int position) const {
+    if (windows_.empty())
+        return {0, 0};
+    const std::size_t index = windowAt(position);
+    const int start = windows_[index].start;
+    const QTextLayout& layout = drawn(index);
+    const QTextLine line = layout.lineForTextPosition(position - start);
+    if (!line.isValid())
+        return {start, 0};
+    return {start + line.textStart(), line.cursorToX(position - start)};
 }
 
 QList<LaidOutText::Line> LaidOutText::lines() const {

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,23 @@ public:
     qreal height() const;
     // The widest line laid out so far.
     qreal usedWidth() const { return usedWidth_; }
-    // Draws the laid-out lines that meet `clip`, the text's top left corner at `origin`.
-    void draw(QPainter* painter, const QPointF& origin, const QRectF& clip) const;
+    // Draws the laid-out lines that meet `clip`, the text's top left corner at `origin`; the
+    // characters [selection.start, selection.start + selection.length) in its format.
+    void draw(QPainter* painter, const QPointF& origin, const QRectF& clip,
+              const QTextLayout::FormatRange& selection = {}) const;
+    // The position between characters nearest to `point` (relative to the text's top left
+    // corner), as far as the text is laid out: the start above the text, the end below it.
+    // `onText`, if given, tells whether the point is on a line's text. A point on the edge
+    // between two paragraphs is at the end of the upper one, as a text document places it;
+    // `endsParagraph` tells which line breaks end one.
+    int hitTest(const QPointF& point, bool* onText = nullptr,
+                const std::function<bool(int)>& endsParagraph = {}) const;
+    // Where a caret at `position` stands: the start of its line and its x.
+    struct Caret {
+        int lineStart;
+        qreal x;
+    };
+    Caret caretAt(int position) const;
     // Every line laid out so far.
     QList<Line> lines() const;
 
@@ -58,6 +74,7 @@ private:
     int windowEnd(int start, int size) const;
     void layOutWindow();
     const QTextLayout& drawn(std::size_t window) const;
+    std::size_t windowAt(int position) const;
     const QTextLayout& keepDrawn(std::size_t window, std::unique_ptr<QTextLayout> layout) const;
 
     std::shared_ptr<const StyledText> text_;

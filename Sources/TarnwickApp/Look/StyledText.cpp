@@ -115,6 +115,7 @@ public:
             index = *after;
         }
         closeRun();
+        styled_.rendered = true;
         return std::move(styled_);
     }
 

@@ -12,6 +12,9 @@ struct StyledText {
     QString text;
     // Sorted by start, not overlapping.
     QList<QTextLayout::FormatRange> formats;
+    // Whether the text is rich text as `rendered` makes it: one paragraph whose runs carry all
+    // of its styles, the rest in the text's own format.
+    bool rendered = false;
 };
 
 // The text of a label in its format. The rich text that `rendered` makes is read in one

@@ -1,14 +1,22 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include "TarnwickApp/Look/ReadOnlyTextMenu.h"
 #include "TarnwickApp/Look/Rendered.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QWheelEvent>
@@ -81,6 +89,28 @@ QAccessibleInterface* viewInterface(const QString&, QObject* object) {
     return nullptr;
 }
 
+// Keys with which a keyboard user moves the caret or the selection in a text view.
+bool movesCaret(QKeyEvent* event) {
+    static const QKeySequence::StandardKey keys[] = {
+        QKeySequence::MoveToNextChar,        QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord,        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToNextLine,        QKeySequence::MoveToPreviousLine,
+        QKeySequence::MoveToNextPage,        QKeySequence::MoveToPreviousPage,
+        QKeySequence::MoveToStartOfLine,     QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock,    QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextChar,        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectNextLine,        QKeySequence::SelectPreviousLine,
+        QKeySequence::SelectNextPage,        QKeySequence::SelectPreviousPage,
+        QKeySequence::SelectStartOfLine,     QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,    QKeySequence::SelectEndOfBlock,
+        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+    };
+    return std::any_of(std::begin(keys), std::end(keys),
+                       [event](QKeySequence::StandardKey key) { return event->matches(key); });
+}
+
 } // namespace
 
 bool WrappingLabel::Shown::operator==(const Shown& other) const {
@@ -145,6 +175,8 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
     setText(html);
     shown_ = Shown{text(), textFormat(), alignment(), textInteractionFlags()};
     styled_ = std::move(styled);
+    selection_.reset();
+    selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
     if (view_) {
@@ -224,9 +256,23 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QPointF origin(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
-    text.draw(&painter, origin, QRectF(event->rect() & area));
+    text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
     if (!text.finished())
         continuation_.start();
+}
+
+// The selection in the colours and extent a text view draws its selection with.
+QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
+    QTextLayout::FormatRange selected{
+        selection_.start(), selection_.end() - selection_.start(), {}};
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    selected.format.setBackground(palette().brush(group, QPalette::Highlight));
+    selected.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+    QStyleOption option;
+    option.initFrom(this);
+    if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
+        selected.format.setProperty(QTextFormat::FullWidthSelection, true);
+    return selected;
 }
 
 void WrappingLabel::resizeEvent(QResizeEvent* event) {
@@ -241,8 +287,11 @@ void WrappingLabel::sync() const {
     const bool textChanged =
         !shown_ || shown_->text != current.text || shown_->format != current.format;
     shown_ = current;
-    if (textChanged || !styled_)
+    if (textChanged || !styled_) {
         styled_ = std::make_shared<const StyledText>(styledText(current.text, current.format));
+        selection_.reset();
+    }
+    selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
     if (view_) {
@@ -319,6 +368,12 @@ void WrappingLabel::ensureView(Qt::FocusReason reason) {
     view_->installEventFilter(this);
     showInView();
     placeView();
+    // What the mouse selected carries over, and the view selects from now on.
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(selection_.anchor());
+    cursor.setPosition(selection_.position(), QTextCursor::KeepAnchor);
+    view_->setTextCursor(cursor);
+    selection_.reset();
     view_->show();
     if (hasFocus())
         view_->setFocus(reason);
@@ -365,49 +420,100 @@ void WrappingLabel::placeView() const {
                        std::min(area.height(), height));
 }
 
-// The press that brings the view up, and the rest of its gesture, reach the view as if it
-// had been there: the label holds the mouse until the button is released.
-void WrappingLabel::forward(QEvent* event) {
-    if (!view_) {
-        event->ignore();
-        return;
-    }
-    QWidget* target = view_->viewport();
-    if (event->type() == QEvent::ContextMenu) {
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        QContextMenuEvent copy(menu->reason(), target->mapFrom(this, menu->pos()),
-                               menu->globalPos(), menu->modifiers());
-        QCoreApplication::sendEvent(target, &copy);
-        event->setAccepted(copy.isAccepted());
-        return;
-    }
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    QMouseEvent copy(mouse->type(), target->mapFrom(this, mouse->position()),
-                     mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
-                     mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
-    QCoreApplication::sendEvent(target, &copy);
-    event->setAccepted(copy.isAccepted());
+bool WrappingLabel::selectableByMouse() const {
+    return textInteractionFlags() & Qt::TextSelectableByMouse;
+}
+
+QString WrappingLabel::selectedText() const {
+    if (view_)
+        return view_->textCursor().selectedText();
+    sync();
+    return selectableText().selected(selection_.start(), selection_.end());
+}
+
+const SelectableText& WrappingLabel::selectableText() const {
+    if (!selectable_)
+        selectable_ =
+            std::make_unique<SelectableText>(styled_, shown_->text, shown_->format, font());
+    return *selectable_;
+}
+
+LabelSelection::Text WrappingLabel::selectionText() const {
+    sync();
+    return {laidOutAt(textWidth()), selectableText()};
+}
+
+// A point of the label relative to the top left corner of its text.
+QPointF WrappingLabel::textPoint(const QPointF& point) const {
+    const QRect area = contentsRect();
+    const LaidOutText& text = laidOutAt(area.width());
+    return point - QPointF(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
+}
+
+void WrappingLabel::apply(int effect) {
+    if (effect & LabelSelection::changed)
+        update();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if ((effect & LabelSelection::publish) && selection_.hasSelection() &&
+        clipboard->supportsSelection())
+        clipboard->setMimeData(selectionData(), QClipboard::Selection);
+    if (effect & LabelSelection::drag)
+        startDrag();
+}
+
+QMimeData* WrappingLabel::selectionData() const {
+    return selectableText().mimeData(selection_.start(), selection_.end());
+}
+
+void WrappingLabel::copySelection() {
+    if (selection_.hasSelection())
+        QGuiApplication::clipboard()->setMimeData(selectableText().mimeData(
+            selection_.start(), selection_.end(), SelectableText::Html::ahead));
+}
+
+void WrappingLabel::selectAll() {
+    sync();
+    selection_.set(0, selectableText().size());
+    update();
+}
+
+// The selection dragged away is copied where it is dropped; the text stays as it is.
+void WrappingLabel::startDrag() {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(selectionData());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void WrappingLabel::mousePressEvent(QMouseEvent* event) {
-    if (!selectable()) {
+    if (event->button() != Qt::LeftButton || !selectableByMouse()) {
         event->ignore();
         return;
     }
-    ensureView();
-    forward(event);
+    apply(selection_.press(selectionText(), textPoint(event->position()), event->modifiers()));
 }
 
 void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
-    forward(event);
+    if (!(event->buttons() & Qt::LeftButton) || !selectableByMouse()) {
+        event->ignore();
+        return;
+    }
+    apply(selection_.move(selectionText(), textPoint(event->position())));
 }
 
 void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
-    forward(event);
+    if (!selectableByMouse()) {
+        event->ignore();
+        return;
+    }
+    apply(selection_.release(selectionText(), textPoint(event->position())));
 }
 
 void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    forward(event);
+    if (event->button() != Qt::LeftButton || !selectableByMouse()) {
+        event->ignore();
+        return;
+    }
+    apply(selection_.doubleClick(selectionText(), textPoint(event->position())));
 }
 
 void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
@@ -415,23 +521,62 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    ensureView();
-    forward(event);
+    sync();
+    QMenu* menu = readOnlyTextMenu(
+        this, selection_.hasSelection(), selectableText().size() > 0, [this] { copySelection(); },
+        [this] { selectAll(); });
+    menu->popup(event->globalPos());
 }
 
-// QLabel's own handlers of keys and focus read the whole text into a document of their own;
-// the view does that work, and only while it is up.
+// The keys a text view takes for itself are not taken as a window's shortcuts.
+bool WrappingLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
+            movesCaret(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLabel::event(event);
+}
+
+// QLabel's own handlers of keys and focus read the whole text into a document of their own.
+// Copying and selecting all need no caret; a key that moves the caret brings the view, which
+// takes the key and what the mouse selected.
 void WrappingLabel::keyPressEvent(QKeyEvent* event) {
-    event->ignore();
+    if (selectable() && event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (selectable() && event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        apply(LabelSelection::publish);
+        return;
+    }
+    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !movesCaret(event)) {
+        event->ignore();
+        return;
+    }
+    ensureView(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(view_, event);
 }
 
+// A click that focuses the label leaves the mouse to select; any other way in is a keyboard
+// user's, who needs the view's caret.
 void WrappingLabel::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    ensureView(event->reason());
+    update();
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+        reason != Qt::ActiveWindowFocusReason)
+        ensureView(reason);
 }
 
 void WrappingLabel::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    update();
 }
 
 bool WrappingLabel::eventFilter(QObject* watched, QEvent* event) {

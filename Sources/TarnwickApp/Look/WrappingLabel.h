@@ -1,6 +1,8 @@
 #pragma once
 
+#include "TarnwickApp/Look/LabelSelection.h"
 #include "TarnwickApp/Look/LaidOutText.h"
+#include "TarnwickApp/Look/SelectableText.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -20,10 +22,11 @@ namespace tarnwick {
 // clips it. It keeps its text, format, colour and interaction flags as a label does.
 //
 // It draws its own text, laid out once per width and a part at a time, so a transcript of
-// thousands of labels and an answer of megabytes cost what is drawn. A read-only text view
-// laid over it takes over only while the text is in use: from a press in selectable text or
-// the keyboard focus until the focus leaves with nothing selected, and whenever assistive
-// technology is listening, so selecting and copying give the text as it stands.
+// thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
+// drawn text, and a copy gives what a text view would give. A read-only text view laid over it
+// takes over only where a keyboard user needs its caret: from the keyboard focus or a key that
+// moves the caret until the focus leaves with nothing selected; and whenever assistive
+// technology is listening.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
@@ -38,8 +41,10 @@ public:
     bool rendering() const { return pendingLength_ > 0; }
     // Whether the text is rendered and laid out to its end at the label's width.
     bool complete() const;
-    // The view that selects and copies the text while it is in use; null otherwise.
+    // The view that selects and copies the text while a keyboard user needs it; null otherwise.
     QTextEdit* textView() const { return view_; }
+    // The selected characters, wherever they are selected; paragraphs end in U+2029.
+    QString selectedText() const;
     // The lines as drawn at the label's width, as far as they are laid out.
     QList<LaidOutText::Line> lines() const;
 
@@ -49,6 +54,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,11 +94,21 @@ private:
     void applyRendered(quint64 rendering, const QString& html,
                        std::shared_ptr<const StyledText> styled);
     bool selectable() const;
+    bool selectableByMouse() const;
+
+    const SelectableText& selectableText() const;
+    LabelSelection::Text selectionText() const;
+    QPointF textPoint(const QPointF& point) const;
+    QTextLayout::FormatRange drawnSelection() const;
+    void apply(int effect);
+    QMimeData* selectionData() const;
+    void copySelection();
+    void selectAll();
+    void startDrag();
 
     void ensureView(Qt::FocusReason reason = Qt::OtherFocusReason);
     void showInView() const;
     void placeView() const;
-    void forward(QEvent* event);
     void dropViewIfIdle();
 
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
@@ -101,6 +117,9 @@ private:
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
+    // What the mouse selects while there is no view.
+    mutable LabelSelection selection_;
+    mutable std::unique_ptr<SelectableText> selectable_;
     QPointer<QTextEdit> view_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
     quint64 renderings_ = 0;

@@ -49,16 +49,25 @@ QCoro::Task<QJsonObject> Model::call(QString action, TextMap request, double tim
     co_return co_await replyObject(bytes);
 }
 
-QCoro::Task<QJsonObject> Model::secretCall(TextMap request) {
-    const std::optional<Backend> backend = co_await secretBackend();
-    if (!backend)
-        throw BridgeError::backend(QStringLiteral("engine-untrusted"));
+QCoro::Task<QJsonObject> Model::secretCall(TextMap request, Backend::AfterReply after) {
     if (transport_) {
+        if (!co_await secretBackend())
+            throw untrustedEngine();
         const Transport transport = *transport_;
         co_return co_await transport(QStringLiteral("secret"), request);
     }
-    const QByteArray bytes =
-        co_await backend->call(QStringLiteral("secret"), request, secretTimeout);
+    // The engine is found and its signature checked on the call's own worker, right before
+    // it starts.
+    std::function<Backend()> find = [lookup = secretEngine_, workspace = activeWorkspace_] {
+        const std::optional<TrustedEngine> engine = lookup();
+        if (!engine)
+            throw untrustedEngine();
+        return Backend{engine->path, workspace, engine->file};
+    };
+    // Named: the compiler mishandles temporaries inside a co_await expression.
+    QCoro::Task<QByteArray> call = Backend::callFound(std::move(find), QStringLiteral("secret"),
+                                                      request, secretTimeout, std::move(after));
+    const QByteArray bytes = co_await std::move(call);
     co_return co_await replyObject(bytes);
 }
 
@@ -72,6 +81,10 @@ QCoro::Task<std::optional<Backend>> Model::secretBackend() {
     if (!engine)
         co_return std::nullopt;
     co_return Backend{engine->path, activeWorkspace_, engine->file};
+}
+
+BridgeError Model::untrustedEngine() {
+    return BridgeError::backend(QStringLiteral("engine-untrusted"));
 }
 
 Failure Model::failureOf(std::exception_ptr error) {
@@ -103,8 +116,8 @@ QCoro::Task<Model::Reply> Model::attemptWithin(QString action, TextMap request, 
     return outcome(call(std::move(action), std::move(request), timeout, std::move(stop)));
 }
 
-QCoro::Task<Model::Reply> Model::secretAttempt(TextMap request) {
-    return outcome(secretCall(std::move(request)));
+QCoro::Task<Model::Reply> Model::secretAttempt(TextMap request, Backend::AfterReply after) {
+    return outcome(secretCall(std::move(request), std::move(after)));
 }
 
 QCoro::Task<Model::Reply> Model::outcome(QCoro::Task<QJsonObject> call) {

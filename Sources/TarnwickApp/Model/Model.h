@@ -133,8 +133,9 @@ public:
     // The two doors of every engine action.
     QCoro::Task<QJsonObject> call(QString action, TextMap request, double timeout,
                                   std::stop_token stop = {});
-    QCoro::Task<QJsonObject> secretCall(TextMap request);
+    QCoro::Task<QJsonObject> secretCall(TextMap request, Backend::AfterReply after = {});
     QCoro::Task<std::optional<Backend>> secretBackend();
+    static BridgeError untrustedEngine();
 
     static Failure failureOf(std::exception_ptr error);
     void fail(std::exception_ptr error);
@@ -346,7 +347,7 @@ private:
     // The request of the actions that name one conversation or job.
     static TextMap idRequest(const QString& id);
     QCoro::Task<Reply> attempt(QString action, TextMap request, std::stop_token stop = {});
-    QCoro::Task<Reply> secretAttempt(TextMap request);
+    QCoro::Task<Reply> secretAttempt(TextMap request, Backend::AfterReply after = {});
     // The outcome of an engine call as a value.
     QCoro::Task<Reply> outcome(QCoro::Task<QJsonObject> call);
     static void stopIfReleased(const QPointer<Model>& self);
@@ -371,6 +372,8 @@ private:
     static QCoro::Task<> watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> clock);
     // Reads the phrase store on a worker thread: a keychain call waits on D-Bus.
     QCoro::Task<SecretPromptStage> storedStage();
+    // Reads the stored stage on the engine call's worker when the reply is a readable list.
+    Backend::AfterReply stageOfListed(std::shared_ptr<std::optional<SecretPromptStage>> stage);
     // Writes the phrase on a worker thread, where the desktop's unlock prompt may wait for the
     // person; the stage that the outcome leaves.
     QCoro::Task<SecretPromptStage> writePhrase(QString phrase);

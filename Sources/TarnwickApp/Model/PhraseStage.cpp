@@ -3,19 +3,38 @@
 
 #include "TarnwickCore/Secrets/SecretText.h"
 
+#include <QJsonDocument>
+
 namespace tarnwick {
+namespace {
+
+// One keychain call at a time, on whichever thread reads.
+SecretPromptStage stageIn(const std::shared_ptr<PhraseStore>& store, std::mutex& lock) {
+    if (!store)
+        return SecretPromptStage::unavailable();
+    const std::lock_guard hold(lock);
+    return SecretPromptStage::of(*store);
+}
+
+} // namespace
 
 QCoro::Task<SecretPromptStage> Model::storedStage() {
     if (!phraseStore_)
         co_return SecretPromptStage::unavailable();
     const QPointer<Model> self(this);
-    OffThread<SecretPromptStage> reading([store = phraseStore_, lock = phraseStoreLock_] {
-        const std::lock_guard hold(*lock);
-        return SecretPromptStage::of(*store);
-    });
+    OffThread<SecretPromptStage> reading(
+        [store = phraseStore_, lock = phraseStoreLock_] { return stageIn(store, *lock); });
     SecretPromptStage stage = co_await reading;
     stopIfReleased(self);
     co_return stage;
+}
+
+Backend::AfterReply Model::stageOfListed(std::shared_ptr<std::optional<SecretPromptStage>> stage) {
+    return [stage, store = phraseStore_, lock = phraseStoreLock_](const QByteArray& reply) {
+        const QJsonDocument document = QJsonDocument::fromJson(reply);
+        if (document.isObject() && SecretRequest::list(document.object()))
+            *stage = stageIn(store, *lock);
+    };
 }
 
 QCoro::Task<> Model::readPhraseStage() {

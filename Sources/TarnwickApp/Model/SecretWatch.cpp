@@ -67,14 +67,21 @@ QCoro::Task<> Model::watchSecrets(QPointer<Model> model, std::shared_ptr<Clock> 
 }
 
 QCoro::Task<> Model::readSecretRequests() {
-    const Reply reply = co_await secretAttempt(*SecretRequest::input(QStringLiteral("list")));
+    // The engine's worker reads the store as soon as the list came, which spares a hand-over
+    // to another thread and back; through a transport it is read here.
+    const auto stage = std::make_shared<std::optional<SecretPromptStage>>();
+    const Reply reply =
+        co_await secretAttempt(*SecretRequest::input(QStringLiteral("list")), stageOfListed(stage));
     // Any failure ends the pass quietly: a later pass tries again.
     std::optional<QList<SecretRequest>> listed =
         reply.error ? std::nullopt : SecretRequest::list(reply.object);
     if (!listed)
         co_return;
-    SecretPromptStage stage = co_await storedStage();
-    assign(secretStage_, std::move(stage), &Model::secretStageChanged);
+    if (!*stage) {
+        SecretPromptStage read = co_await storedStage();
+        *stage = std::move(read);
+    }
+    assign(secretStage_, std::move(**stage), &Model::secretStageChanged);
     // A locked keyring is not an unusable one: the requests wait, and the window says why,
     // until the person unlocks it.
     if (secretStage_.kind() == SecretPromptStage::Kind::unavailable) {

@@ -50,6 +50,18 @@ QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double time
     co_return co_await worker;
 }
 
+QCoro::Task<QByteArray> Backend::callFound(std::function<Backend()> find, QString action,
+                                           TextMap input, double timeout, AfterReply after) {
+    BridgeWorker worker([find = std::move(find), action, input, timeout, after = std::move(after)] {
+        Child child;
+        QByteArray reply = find().run(action, input, timeout, child);
+        if (after)
+            after(reply);
+        return reply;
+    });
+    co_return co_await worker;
+}
+
 QByteArray Backend::run(const QString& action, const TextMap& input, double timeout,
                         Child& child) const {
     validate(action);

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -80,6 +81,14 @@ struct Backend {
     // is the caller's cancellation.
     QCoro::Task<QByteArray> call(QString action, TextMap input, double timeout,
                                  std::stop_token stop = {}) const;
+    // Work on the reply bytes, on the worker thread.
+    using AfterReply = std::function<void(const QByteArray& reply)>;
+    // As `call`, on the backend that `find` gives on the worker thread just before the engine
+    // starts: finding the engine and running it cost the caller one hand-over, not two. What
+    // `find` throws ends the call with nothing started. `after`, when given, runs on the
+    // worker once a reply came, before the caller resumes.
+    static QCoro::Task<QByteArray> callFound(std::function<Backend()> find, QString action,
+                                             TextMap input, double timeout, AfterReply after = {});
 
     static TextMap environment(const QString& action, const TextMap& inherited);
     static bool looksIncompatible(const QString& line);

@@ -1,9 +1,10 @@
 #include "TarnwickCore/Bridge/BridgeWorker.h"
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace tarnwick {
 
@@ -12,7 +13,8 @@ namespace {
 // The threads that run the calls. They stay once made, so that a call's spawn never runs on
 // a thread just created, and the pool grows only when every thread is busy, so no call queues
 // behind a long one. A thread counts as idle from the moment its work is done, before it
-// hands the outcome over, so calls made one after another keep to one thread.
+// hands the outcome over, and a call goes to the thread idle last, so calls made one after
+// another keep to one thread, the one still warm, and the others stay asleep.
 class BridgePool final {
 public:
     struct Job {
@@ -28,39 +30,45 @@ public:
 
     void run(Job job) {
         std::unique_lock guard(lock_);
-        jobs_.push_back(std::move(job));
-        if (idle_ > 0) {
-            --idle_;
+        if (!idle_.empty()) {
+            Worker* worker = idle_.back();
+            idle_.pop_back();
+            worker->job = std::move(job);
             guard.unlock();
-            wake_.notify_one();
+            worker->wake.notify_one();
             return;
         }
         guard.unlock();
-        std::thread(&BridgePool::serve, this).detach();
+        std::thread(&BridgePool::serve, this, std::move(job)).detach();
     }
 
 private:
-    void serve() {
-        std::unique_lock guard(lock_);
+    // One thread's own wake-up, so that the pool chooses which thread wakes.
+    struct Worker {
+        std::condition_variable wake;
+        std::optional<Job> job;
+    };
+
+    void serve(Job job) {
+        Worker self;
         for (;;) {
-            wake_.wait(guard, [this] { return !jobs_.empty(); });
-            Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            guard.unlock();
             job.work();
-            guard.lock();
-            ++idle_;
-            guard.unlock();
+            {
+                const std::lock_guard guard(lock_);
+                idle_.push_back(&self);
+            }
             job.handOver();
             job = {};
-            guard.lock();
+            std::unique_lock guard(lock_);
+            self.wake.wait(guard, [&self] { return self.job.has_value(); });
+            job = std::move(*self.job);
+            self.job.reset();
         }
     }
 
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    int idle_ = 0;
+    // The idle threads, the one idle last at the back.
+    std::vector<Worker*> idle_;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,10 +82,19 @@ public:
         reap();
     }
 
-    // At most `most`; ends as soon as the child exits.
-    void pause(std::chrono::milliseconds most) const {
-        pollfd pfd{pidfd_.get(), POLLIN, 0};
-        ::poll(&pfd, pidfd_.get() >= 0 ? 1 : 0, static_cast<int>(most.count()));
+    // Until `deadline` at the latest; ends as soon as the child exits or `wake` is signalled,
+    // and then takes the signal. Without a process descriptor, or without `wake`, an exit or
+    // a signal is noticed only at the next poll interval.
+    void pause(Clock::time_point deadline, int wake) const {
+        auto most = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (pidfd_.get() < 0 || wake < 0)
+            most = std::min<std::chrono::milliseconds>(most, pollInterval);
+        most = std::clamp<std::chrono::milliseconds>(most, 0ms, 24h);
+        pollfd fds[] = {{pidfd_.get(), POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(most.count())) > 0 && (fds[1].revents & POLLIN)) {
+            eventfd_t taken = 0;
+            ::eventfd_read(wake, &taken);
+        }
     }
 
     qint32 status() const {
@@ -124,7 +134,8 @@ Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment&
     Process process(*this, startProcess(arguments, env, pipes, program));
     if (storePid(process.pid()))
         process.signalGroup(SIGTERM);
-    Drain out(std::move(pipes.out.read), pipes.drainStop.get(), stdoutLimit, stdoutKeep);
+    Drain out(std::move(pipes.out.read), pipes.drainStop.get(), stdoutLimit, stdoutKeep,
+              wake.get());
     Drain err(std::move(pipes.err.read), pipes.drainStop.get(), stderrLimit, stderrKeep);
     out.start();
     err.start();
@@ -138,12 +149,16 @@ Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment&
     return collect(process, out, err, deadline);
 }
 
+Child::Child() : wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
 void Child::cancel() {
     // Signalled under the lock: the pid is cleared under it before the child is reaped.
     const std::lock_guard guard(lock);
     cancelled = true;
     if (pid > 0)
         ::kill(-pid, SIGTERM);
+    if (wake.get() >= 0)
+        ::eventfd_write(wake.get(), 1);
 }
 
 bool Child::storePid(pid_t started) {
@@ -170,7 +185,7 @@ bool Child::pollUntilExit(Process& process, const Drain& out, Clock::time_point 
         }
         if (isCancelled() || Clock::now() >= deadline)
             return false;
-        process.pause(pollInterval);
+        process.pause(deadline, wake.get());
     }
     return true;
 }

@@ -37,6 +37,8 @@ public:
     Result spawn(const QStringList& arguments, const ChildEnvironment& env, const QByteArray& stdin,
                  double timeout, int program = -1);
 
+    Child();
+
     // The caller's cancellation, from any thread: ends the child's process group, or has
     // the spawn do so as soon as it has started the child.
     void cancel();
@@ -57,6 +59,9 @@ private:
     std::mutex lock;
     pid_t pid = 0;
     bool cancelled = false;
+    // An eventfd that a cancellation and a standard output past its limit signal, so that the
+    // wait for the child ends at once on either, and not before.
+    const UniqueFd wake;
 };
 
 } // namespace tarnwick

@@ -22,8 +22,8 @@ qint64 pipeCapacity(int fd) {
 
 } // namespace
 
-Drain::Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep)
-    : fd_(std::move(fd)), stopFd_(stopFd), limit_(limit), keep_(keep) {
+Drain::Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep, int overFd)
+    : fd_(std::move(fd)), stopFd_(stopFd), overFd_(overFd), limit_(limit), keep_(keep) {
     // Non-blocking: the reader waits in poll, where a stop reaches it too.
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
 }
@@ -110,13 +110,17 @@ ssize_t Drain::readOnce(std::vector<char>& scratch, qint64 most) {
         }
     }
     const ssize_t n = ::read(fd_.get(), target, size_t(std::min(room, most)));
+    bool crossed = false;
     if (n > 0) {
         const std::lock_guard guard(lock_);
         if (target != scratch.data())
             bytes_.resize(kept + n);
         count_ += n;
+        crossed = !over_ && count_ > limit_;
         over_ = count_ > limit_;
     }
+    if (crossed && overFd_ >= 0)
+        ::eventfd_write(overFd_, 1);
     return n;
 }
 

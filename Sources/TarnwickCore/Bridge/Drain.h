@@ -21,8 +21,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Owns `fd` (the read end); `stopFd` is an eventfd that stop() signals, shared by the
-    // drains of one child and kept open by its owner while they live.
-    Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep);
+    // drains of one child and kept open by its owner while they live. `overFd`, when given,
+    // is an eventfd signalled once when more than `limit` bytes have come.
+    Drain(UniqueFd fd, int stopFd, qint64 limit, qint64 keep, int overFd = -1);
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
     // Stops a reader that is still running and waits for it.
@@ -49,6 +50,7 @@ private:
 
     UniqueFd fd_;
     const int stopFd_;
+    const int overFd_;
     const qint64 limit_;
     const qint64 keep_;
     std::atomic<bool> stopping_ = false;

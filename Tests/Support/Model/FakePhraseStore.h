@@ -17,6 +17,7 @@ class FakePhraseStore final : public PhraseStore {
 public:
     std::optional<QString> read() override {
         noteThread();
+        ++reads;
         if (error)
             throw *error;
         return stored;
@@ -33,6 +34,7 @@ public:
     std::optional<PhraseStoreError> error;
     QStringList writes;
     std::atomic<int> mainThreadCalls = 0;
+    std::atomic<int> reads = 0;
 
 private:
     void noteThread() {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TarnwickApp/Look/StyledText.h"
+
+#include <QFont>
+#include <QString>
+#include <QTextDocument>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+class QTextCursor;
+
+namespace tarnwick {
+
+// The text of a label as a read-only text view holding it would see it: its words, its
+// paragraphs and what a copy of a part of it gives, at the positions of its `StyledText`.
+//
+// A text that `rendered` made is one paragraph whatever its size: it is answered from its
+// characters and runs, a few words or the copied part at a time, so that no answer needs a
+// document of its own. Any other text is read into a document, never laid out.
+class SelectableText {
+public:
+    SelectableText(std::shared_ptr<const StyledText> styled, const QString& source,
+                   Qt::TextFormat format, const QFont& font);
+    ~SelectableText();
+
+    struct Range {
+        int start;
+        int end;
+    };
+
+    int size() const { return int(styled_->text.size()); }
+    // The word a double click at `position` selects; empty where it selects nothing.
+    Range wordAt(int position) const;
+    // The start and end of the word that a selection extended by words to `position` takes
+    // in; nothing where a text view finds none.
+    std::optional<Range> wordAround(int position) const;
+    // Whether the line break at `position` ends a paragraph.
+    bool endsParagraph(int position) const;
+    // The paragraph a triple click at `position` selects, with the break that ends it.
+    Range paragraphAt(int position) const;
+    // The characters of [start, end), paragraphs separated by U+2029.
+    QString selected(int start, int end) const;
+    // When the HTML of a copy is made: when a program asks for it, as a text view makes it,
+    // or from the start on a worker thread, so that a paste a moment later finds it made.
+    enum class Html { whenAsked, ahead };
+    // What a copy of [start, end) puts on the clipboard: the text and its HTML.
+    QMimeData* mimeData(int start, int end, Html html = Html::whenAsked) const;
+
+private:
+    QTextDocument& document() const;
+    // What `find` finds with a cursor at `position` in a document that reads the words around
+    // it as the whole text does, in the text's positions.
+    using WordFinder = std::function<std::optional<Range>(QTextCursor&)>;
+    std::optional<Range> findWord(int position, const WordFinder& find) const;
+    QString fragmentHtml(int start, int end) const;
+
+    std::shared_ptr<const StyledText> styled_;
+    QString source_;
+    bool rich_;
+    QFont font_;
+    mutable std::unique_ptr<QTextDocument> document_;
+};
+
+} // namespace tarnwick

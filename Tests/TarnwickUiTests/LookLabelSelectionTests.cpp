@@ -1,0 +1,418 @@
+#include "ShownText.h"
+#include "Support/VirtualServer.h"
+#include "TarnwickApp/Assistant/Labels.h"
+#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Look/StyledText.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+constexpr int width = 360;
+
+// A label shown at its height in a window of its own, laid out to its end, and active when
+// asked to be.
+struct Shown {
+    Shown(const QString& text, Format format, bool active = true) {
+        label = makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &window);
+        window.resize(width + 20, 200);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        label->setGeometry(0, 0, width, label->heightForWidth(width));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
+        label->setGeometry(0, 0, width, label->heightForWidth(width));
+        window.resize(width + 20, label->height());
+        if (!active)
+            return;
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget window;
+    QLabel* label = nullptr;
+};
+
+// Where a gesture lands: a share of the text's width and height.
+struct At {
+    qreal x;
+    qreal y;
+};
+
+QPoint pointIn(QWidget* target, const QPoint& origin, At at) {
+    const QSize size = target->size();
+    return origin + QPoint(int(at.x * (size.width() - 2)) + 1, int(at.y * (size.height() - 2)) + 1);
+}
+
+// Sends what a person's mouse sends for a press held on after a double click.
+void doubleClickHeld(QWidget* target, const QPoint& point) {
+    QTest::mousePress(target, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, point);
+    QTest::mousePress(target, Qt::LeftButton, {}, point);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, point, target->mapToGlobal(point),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &twice);
+}
+
+// A gesture on `target` (the label, or the viewport of the text view), its points given for
+// text of `size`.
+using Gesture = std::function<void(QWidget* target, std::function<QPoint(At)> point)>;
+
+struct Named {
+    const char* name;
+    Gesture gesture;
+};
+
+const Named gestures[] = {
+    {"press and drag",
+     [](QWidget* target, auto point) {
+         QTest::mousePress(target, Qt::LeftButton, {}, point({0.3, 0.05}));
+         QTest::mouseMove(target, point({0.5, 0.4}));
+         QTest::mouseMove(target, point({0.7, 0.8}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.7, 0.8}));
+     }},
+    {"drag upwards",
+     [](QWidget* target, auto point) {
+         QTest::mousePress(target, Qt::LeftButton, {}, point({0.6, 0.9}));
+         QTest::mouseMove(target, point({0.2, 0.1}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.2, 0.1}));
+     }},
+    {"double click",
+     [](QWidget* target, auto point) {
+         QTest::mouseDClick(target, Qt::LeftButton, {}, point({0.4, 0.5}));
+     }},
+    {"double click and drag by words",
+     [](QWidget* target, auto point) {
+         doubleClickHeld(target, point({0.4, 0.2}));
+         QTest::mouseMove(target, point({0.55, 0.7}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.55, 0.7}));
+     }},
+    {"double click and drag back by words",
+     [](QWidget* target, auto point) {
+         doubleClickHeld(target, point({0.5, 0.8}));
+         QTest::mouseMove(target, point({0.15, 0.3}));
+         QTest::mouseRelease(target, Qt::LeftButton, {}, point({0.15, 0.3}));
+     }},
+    {"triple click",
+     [](QWidget* target, auto point) {
+         QTest::mouseDClick(target, Qt::LeftButton, {}, point({0.4, 0.5}));
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.4, 0.5}));
+     }},
+    {"shift and click",
+     [](QWidget* target, auto point) {
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.8, 0.1}));
+         QTest::mouseClick(target, Qt::LeftButton, Qt::ShiftModifier, point({0.25, 0.6}));
+     }},
+    {"select all",
+     [](QWidget* target, auto point) {
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.5, 0.5}));
+         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+     }},
+};
+
+struct Text {
+    const char* name;
+    QString text;
+    Format format;
+};
+
+// Short and long texts, a long one laid out in several parts that a selection crosses.
+const Text texts[] = {
+    {"short", QStringLiteral("Disk space is *low* on alpha: run `df -h` and check."),
+     Format::rendered},
+    {"words", QStringLiteral("An answer line with *emphasis*, `code-x` and words. ").repeated(400),
+     Format::rendered},
+    {"no space", QStringLiteral("abcdefghij").repeated(500) + QStringLiteral(" end"),
+     Format::rendered},
+    {"no space with separators", QStringLiteral("path/to-file.name:42,").repeated(250),
+     Format::rendered},
+    {"runs of separators", QStringLiteral("Wait... what?! path//to--x,, ok ").repeated(200),
+     Format::rendered},
+    {"lines", QStringLiteral("- first item\n- second **item** here\n\n").repeated(150),
+     Format::rendered},
+    {"emphasis", QStringLiteral("*a*b").repeated(1500), Format::rendered},
+    {"plain paragraphs",
+     QStringLiteral("How much disk\nspace is left on\r\nalpha and beta?\n\nNow"), Format::plain},
+};
+
+// Every gesture on every text.
+QList<std::pair<Text, Named>> cases() {
+    QList<std::pair<Text, Named>> all;
+    for (const Text& text : texts) {
+        for (const Named& named : gestures)
+            all.append({text, named});
+    }
+    return all;
+}
+
+struct Outcome {
+    QString selected;
+    QString text;
+    QString html;
+};
+
+// Copies what `target` selected, as a person would, and reads the clipboard.
+Outcome copied(QWidget* target, const QString& selected) {
+    QApplication::clipboard()->clear();
+    QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return {selected, data ? data->text() : QString(), data ? data->html() : QString()};
+}
+
+// Whatever the text and gesture, the label selects and copies what the text view it once
+// brought selects and copies; and it brings no view.
+TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
+    const int interval = QApplication::doubleClickInterval();
+    // A triple click is not cut short by a slow machine.
+    QApplication::setDoubleClickInterval(600000);
+    for (const auto& [text, named] : cases()) {
+        SCOPED_TRACE(std::string(text.name) + ", " + named.name);
+        Shown drawn(text.text, text.format);
+        const QPoint origin = drawn.label->contentsRect().topLeft();
+        named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
+        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
+
+        Shown viewed(text.text, text.format);
+        viewed.label->setFocus();
+        QTextEdit* view = wrappingOf(viewed.label)->textView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
+        named.gesture(view->viewport(),
+                      [&](At at) { return pointIn(view->viewport(), QPoint(), at); });
+        const Outcome reference = copied(view, view->textCursor().selectedText());
+
+        EXPECT_EQ(label.selected, reference.selected);
+        EXPECT_EQ(label.text, reference.text);
+        EXPECT_EQ(label.html, reference.html);
+    }
+    QApplication::setDoubleClickInterval(interval);
+}
+
+struct Item {
+    QString text;
+    bool enabled;
+    bool operator==(const Item&) const = default;
+};
+
+QList<Item> itemsOf(const QMenu* menu) {
+    QList<Item> items;
+    for (const QAction* action : menu->actions())
+        items.append({action->text(), action->isEnabled()});
+    return items;
+}
+
+QAction* itemNamed(const QMenu* menu, const char* name) {
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+// The label's menu offers what the text view's offers, and its items select and copy.
+TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
+    const QString text = QStringLiteral("Disk space is *low* on alpha.");
+    Shown viewed(text, Format::rendered);
+    viewed.label->setFocus();
+    QTextEdit* view = wrappingOf(viewed.label)->textView();
+    ASSERT_NE(view, nullptr);
+    Shown drawn(text, Format::rendered);
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        if (selected) {
+            view->selectAll();
+            QTest::mouseClick(drawn.label, Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::keyClick(drawn.label, Qt::Key_A, Qt::ControlModifier);
+        }
+        const std::unique_ptr<QMenu> expected(view->createStandardContextMenu());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                drawn.label->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(drawn.label, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(itemsOf(menu), itemsOf(expected.get()));
+        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        menu->close();
+    }
+
+    QTest::mouseClick(drawn.label, Qt::LeftButton, {}, QPoint(2, 2));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            drawn.label->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(drawn.label, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    itemNamed(menu, "select-all")->trigger();
+    menu->close();
+    QApplication::sendEvent(drawn.label, &event);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QApplication::clipboard()->clear();
+    itemNamed(menu, "edit-copy")->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Disk space is low on alpha."));
+}
+
+// The label draws its selection as the text view draws it, pixel for pixel.
+TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
+    const QString text =
+        QStringLiteral("Disk space is *low* on alpha: run `df -h` and check. ").repeated(6);
+    Shown drawn(text, Format::rendered);
+    const QPoint origin = drawn.label->contentsRect().topLeft();
+    const auto point = [&](At at) { return pointIn(drawn.label, origin, at); };
+    QTest::mousePress(drawn.label, Qt::LeftButton, {}, point({0.3, 0.1}));
+    QTest::mouseMove(drawn.label, point({0.6, 0.7}));
+    QTest::mouseRelease(drawn.label, Qt::LeftButton, {}, point({0.6, 0.7}));
+    Shown viewed(text, Format::rendered);
+    const QImage unselected = viewed.label->grab().toImage();
+    viewed.label->setFocus();
+    QTextEdit* view = wrappingOf(viewed.label)->textView();
+    ASSERT_NE(view, nullptr);
+    QTextCursor cursor = view->textCursor();
+    const QString selected = wrappingOf(drawn.label)->selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    cursor.setPosition(int(view->toPlainText().indexOf(selected.left(8))));
+    cursor.setPosition(cursor.position() + int(selected.size()), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    ASSERT_EQ(view->textCursor().selectedText(), selected);
+    for (Shown* shown : {&drawn, &viewed})
+        shown->label->clearFocus();
+    EXPECT_EQ(drawn.label->grab().toImage(), viewed.label->grab().toImage());
+    EXPECT_NE(drawn.label->grab().toImage(), unselected);
+}
+
+// Set in the program that the test below starts on an X server of its own.
+const char* const onX11 = "TARNWICK_LABEL_SELECTION_ON_X11";
+
+Outcome primarySelection() {
+    const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Selection);
+    return {QString(), data ? data->text() : QString(), data ? data->html() : QString()};
+}
+
+// The selection clipboard holds after each gesture what the text view put there.
+TEST(LabelSelectionOnX11, FillsTheSelectionClipboardAsTheTextView) {
+    if (!qEnvironmentVariableIsSet(onX11))
+        GTEST_SKIP() << "runs on an X server of its own, started by the test below";
+    ASSERT_TRUE(QApplication::clipboard()->supportsSelection());
+    QApplication::setDoubleClickInterval(600000);
+    for (const auto& [text, named] : cases()) {
+        SCOPED_TRACE(std::string(text.name) + ", " + named.name);
+        QApplication::clipboard()->clear(QClipboard::Selection);
+        Shown drawn(text.text, text.format, false);
+        const QPoint origin = drawn.label->contentsRect().topLeft();
+        named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
+        const Outcome label = primarySelection();
+
+        QApplication::clipboard()->clear(QClipboard::Selection);
+        Shown viewed(text.text, text.format, false);
+        // A window that is not active gives no focus: a caret key brings the view.
+        QTest::keyClick(viewed.label, Qt::Key_Right);
+        ASSERT_NE(wrappingOf(viewed.label)->textView(), nullptr);
+        QWidget* view = wrappingOf(viewed.label)->textView()->viewport();
+        named.gesture(view, [&](At at) { return pointIn(view, QPoint(), at); });
+        const Outcome reference = primarySelection();
+
+        EXPECT_EQ(label.text, reference.text);
+        EXPECT_EQ(label.html, reference.html);
+    }
+}
+
+TEST(LabelSelection, FillsTheSelectionClipboardAsTheTextViewOnX11) {
+    QProcess server;
+    const QString display = startVirtualServer(server);
+    if (display.isEmpty())
+        GTEST_SKIP() << "no X server to start";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(onX11), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LabelSelectionOnX11.*")});
+    const bool finished = child.waitForFinished(300000);
+    if (!finished)
+        child.kill();
+    child.waitForFinished();
+    const QByteArray output = child.readAll();
+    server.terminate();
+    server.waitForFinished();
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// The words of rendered text, found among the characters around a position, are the words a
+// text view finds in the whole text, wherever the position is.
+TEST(LabelSelection, WordsAreTheTextViewsWords) {
+    struct Case {
+        const char* name;
+        QString source;
+        QList<int> positions; // every position when empty
+    };
+    const QString longRun = QStringLiteral("ab").repeated(10000);
+    const Case cases[] = {
+        {"words and spaces", QStringLiteral("  Disk space  is low.  "), {}},
+        {"separators", QStringLiteral("a...b,,c -- d/e: f; (g) [h] x=y+z 'q' \"r\" ~u|v"), {}},
+        {"lines", QStringLiteral("- first\n- second *item*\n\n  last `a-b`"), {}},
+        {"other scripts", QStringLiteral("abc日本語def Диск заполнен 😀😀 x"), {}},
+        {"a long run",
+         QStringLiteral("start ") + longRun + QStringLiteral(" end"),
+         {0, 3, 5, 6, 7, 4100, 9000, 10006, 20004, 20005, 20006, 20009}},
+        {"a long run with separators",
+         longRun + u'.' + longRun,
+         {0, 10000, 19999, 20000, 20001, 30000, 40001}},
+    };
+    for (const Case& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        const QString html = rendered(tested.source);
+        const auto styled = std::make_shared<const StyledText>(styledText(html, Qt::RichText));
+        const SelectableText text(styled, html, Qt::RichText, QFont());
+        QTextDocument document;
+        document.setHtml(html);
+        QList<int> positions = tested.positions;
+        for (int position = 0; positions.isEmpty() && position <= text.size(); ++position)
+            positions.append(position);
+        for (const int position : std::as_const(positions)) {
+            SCOPED_TRACE(position);
+            QTextCursor cursor(&document);
+            cursor.setPosition(position);
+            cursor.select(QTextCursor::WordUnderCursor);
+            const SelectableText::Range word = text.wordAt(position);
+            EXPECT_EQ(word.start, cursor.selectionStart());
+            EXPECT_EQ(word.end, cursor.selectionEnd());
+
+            cursor.setPosition(position);
+            const std::optional<SelectableText::Range> around = text.wordAround(position);
+            const bool started = cursor.movePosition(QTextCursor::StartOfWord);
+            const int start = cursor.position();
+            const bool ended = started && cursor.movePosition(QTextCursor::EndOfWord);
+            ASSERT_EQ(around.has_value(), ended);
+            if (around) {
+                EXPECT_EQ(around->start, start);
+                EXPECT_EQ(around->end, cursor.position());
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnwick
