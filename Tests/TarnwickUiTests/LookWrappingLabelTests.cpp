@@ -52,19 +52,28 @@ struct Column {
     QWidget window;
 };
 
+// A selectable answer's text at the foot of `column`.
+QLabel* addAnswer(Column& column, const QString& text) {
+    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
+                              &column.window);
+    column.add(label);
+    return label;
+}
+
+// A button below, to take the focus elsewhere.
+QPushButton* addElsewhere(Column& column) {
+    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &column.window);
+    column.add(elsewhere);
+    return elsewhere;
+}
+
 struct Maker {
     const char* name;
     std::function<QLabel*(Column&, const QString&)> make;
 };
 
 const Maker makers[] = {
-    {"answer",
-     [](Column& column, const QString& text) {
-         QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(),
-                                   true, &column.window);
-         column.add(label);
-         return label;
-     }},
+    {"answer", addAnswer},
     {"question",
      [](Column& column, const QString& text) {
          QLabel* label = makeLabel(text, Format::plain, font(TextStyle::title3), Theme::text(),
@@ -274,11 +283,8 @@ TEST(WrappingLabelLook, DrawsItsOwnTextUntilItIsUsed) {
 TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
-    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
-                              &column.window);
-    column.add(label);
-    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &column.window);
-    column.add(elsewhere);
+    QLabel* label = addAnswer(column, text);
+    QPushButton* elsewhere = addElsewhere(column);
     column.activate();
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 2));
     QTest::mouseMove(label, QPoint(label->width() / 2, label->height() - 2));
@@ -304,11 +310,8 @@ TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
 // the focus leaves with nothing selected.
 TEST(WrappingLabelLook, TheKeyboardBringsTheViewWhileInUse) {
     Column column(320);
-    QLabel* label = makeLabel(QStringLiteral("Disk space is low on alpha."), Format::rendered,
-                              font(TextStyle::body), Theme::text(), true, &column.window);
-    column.add(label);
-    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &column.window);
-    column.add(elsewhere);
+    QLabel* label = addAnswer(column, QStringLiteral("Disk space is low on alpha."));
+    QPushButton* elsewhere = addElsewhere(column);
     column.activate();
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, label->height() / 2));
     EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk"));
@@ -338,9 +341,7 @@ TEST(WrappingLabelLook, TheKeyboardBringsTheViewWhileInUse) {
 TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
-    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
-                              &column.window);
-    column.add(label);
+    QLabel* label = addAnswer(column, text);
     int triggered = 0;
     for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::SelectAll}) {
         auto* action = new QAction(&column.window);
