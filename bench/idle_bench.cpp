@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -85,6 +87,51 @@ Split split(int root) {
         }
     }
     return result;
+}
+
+// The processor time of each thread of a process, in milliseconds, by thread id, from the
+// scheduler's own count (exact, where the tick-based figures of /proc/<pid>/stat round to
+// 10 ms), with the thread's name.
+struct ThreadTime {
+    QByteArray name;
+    double milliseconds = 0;
+};
+
+QHash<int, ThreadTime> threadTimes(int pid) {
+    QHash<int, ThreadTime> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const double nanoseconds = schedstat.readAll().split(' ').value(0).toDouble();
+        threads.insert(tid.toInt(), {comm.readAll().trimmed(), nanoseconds / 1e6});
+    }
+    return threads;
+}
+
+// Each thread of the application that ran in the idle time, busiest first, with its share of
+// one pass of the secret watch (every 5 s). The main thread is the one whose id is the
+// process's; threads made in the idle time count from zero.
+void reportThreads(int pid, const QHash<int, ThreadTime>& before,
+                   const QHash<int, ThreadTime>& after, double process, int idle) {
+    QList<std::pair<double, QByteArray>> used;
+    double live = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const double delta = it->milliseconds - before.value(it.key()).milliseconds;
+        live += delta;
+        if (delta >= 0.05)
+            used.append({delta, it.key() == pid ? QByteArray("main") : it->name});
+    }
+    std::sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a > b; });
+    const double passes = idle / 5.0;
+    std::printf("  threads of the application process (ms over %d s, ms per 5-s pass):", idle);
+    for (const auto& [milliseconds, name] : used)
+        std::printf(" %s %.1f (%.2f);", name.constData(), milliseconds, milliseconds / passes);
+    // Threads that ended in the idle time (the engine calls' output readers) leave only the
+    // process's tick-based total, good to 10 ms.
+    std::printf(" ended threads about %.0f\n", std::max(0.0, process * 1000 - live));
 }
 
 // Asks every top-level window of the process to close, as a window manager's close button
@@ -188,9 +235,12 @@ int main(int argc, char** argv) {
         const int closed = closeWindows(display, pid);
         QThread::sleep(5);
         const Split before = split(pid);
+        const QHash<int, ThreadTime> threadsBefore = threadTimes(pid);
+        const double ownBefore = timesOf(pid).value_or(ProcessTimes{}).own;
         const double loopBefore = timesOf(int(loop.processId())).value_or(ProcessTimes{}).own;
         QThread::sleep(idle);
         const Split after = split(pid);
+        const QHash<int, ThreadTime> threadsAfter = threadTimes(pid);
         const double loopUsed =
             timesOf(int(loop.processId())).value_or(ProcessTimes{}).own - loopBefore;
         const double used = after.application - before.application;
@@ -203,6 +253,8 @@ int main(int argc, char** argv) {
                     round + 1, closed, idle, used * 1000, percent(used, idle), helpers * 1000,
                     percent(helpers, idle), engine * 1000, percent(engine, idle), loopUsed * 1000,
                     percent(loopUsed, idle));
+        const double process = timesOf(pid).value_or(ProcessTimes{}).own - ownBefore;
+        reportThreads(pid, threadsBefore, threadsAfter, process, idle);
         std::fflush(stdout);
         stop(application);
         stop(loop);
