@@ -188,6 +188,26 @@ TEST_F(SecretWatchTest, NewRequestReplacesTheListAndOpensTheWindowOnce) {
     EXPECT_THAT(opened, testing::Each(QStringLiteral("secret")));
 }
 
+// Views redraw on every notification, and the watch passes every few seconds for the whole
+// run: a pass that finds what the model holds already notifies nobody.
+TEST_F(SecretWatchTest, PassFindingTheSameListAndStageNotifiesNothing) {
+    for (const QStringList& listed : {QStringList{}, QStringList{requestA, requestB}}) {
+        pass(listed);
+        int notified = 0;
+        const auto count = [&notified] { ++notified; };
+        const QMetaObject::Connection requests =
+            QObject::connect(model.get(), &Model::secretRequestsChanged, count);
+        const QMetaObject::Connection stage =
+            QObject::connect(model.get(), &Model::secretStageChanged, count);
+        pass(listed);
+        pass(listed);
+        QObject::disconnect(requests);
+        QObject::disconnect(stage);
+        EXPECT_EQ(notified, 0) << listed.size() << " requests";
+        EXPECT_EQ(held(), listed);
+    }
+}
+
 TEST_F(SecretWatchTest, NewRequestWithoutAnOpenerOnlyUpdatesTheList) {
     model->setOpenWindow({});
     pass({requestA});
