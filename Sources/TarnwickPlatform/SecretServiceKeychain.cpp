@@ -130,34 +130,58 @@ Search search(SecretCollection* collection, const QVariantMap& query, SecretSear
 }
 
 // A read goes by D-Bus paths: no object is made for the collection or the item, each of which
-// would load its properties and watch for their changes over the bus, every few seconds.
+// would load its properties and watch for their changes over the bus, every few seconds. It
+// names the default collection by its alias path, which the service resolves, so that finding
+// the phrase takes two round trips to the service, not three; a service that has no objects at
+// alias paths is asked for the collection's own path first.
 struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
-};
-struct StrvFree {
-    void operator()(gchar** texts) const { g_strfreev(texts); }
 };
 struct VariantUnref {
     void operator()(GVariant* variant) const { g_variant_unref(variant); }
 };
-using Text = std::unique_ptr<gchar, GFree>;
-using Texts = std::unique_ptr<gchar*, StrvFree>;
+using Texts = std::unique_ptr<const gchar*, GFree>;
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
-struct CollectionPath {
+const gchar* const defaultAliasPath = "/org/freedesktop/secrets/aliases/default";
+
+// A call to the service's object at `path`; the reply, or a status when it failed. An object
+// the service does not have answers that the service cannot keep our items.
+struct Call {
     std::int32_t status;
-    Text path;
+    Variant reply;
 };
 
-CollectionPath defaultCollectionPath(SecretService* service) {
+Call callService(SecretService* service, const gchar* path, const gchar* interface,
+                 const gchar* method, GVariant* parameters, const GVariantType* replyType) {
+    GDBusProxy* proxy = G_DBUS_PROXY(service);
     GError* rawError = nullptr;
-    Text path(secret_service_read_alias_dbus_path_sync(service, SECRET_COLLECTION_DEFAULT, nullptr,
-                                                       &rawError));
-    if (const Error error(rawError); error)
-        return {statusOf(error), nullptr};
-    if (!path)
-        return {KeychainStatus::notAvailable, nullptr};
-    return {KeychainStatus::success, std::move(path)};
+    Variant reply(g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), path, interface, method,
+        parameters, replyType, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &rawError));
+    if (const Error error(rawError); error) {
+        const bool noObject =
+            error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_UNKNOWN_METHOD ||
+                                              error->code == G_DBUS_ERROR_UNKNOWN_OBJECT);
+        return {noObject ? KeychainStatus::notAvailable : statusOf(error), nullptr};
+    }
+    return {KeychainStatus::success, std::move(reply)};
+}
+
+// The query's attributes as the service stores them, the schema's name among them, as
+// libsecret's own searches send them.
+GVariant* attributesVariant(const QVariantMap& query) {
+    const Attributes attributes = attributesOf(query);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{ss}"));
+    GHashTableIter it;
+    gpointer key = nullptr;
+    gpointer value = nullptr;
+    g_hash_table_iter_init(&it, attributes.get());
+    while (g_hash_table_iter_next(&it, &key, &value))
+        g_variant_builder_add(&builder, "{ss}", key, value);
+    g_variant_builder_add(&builder, "{ss}", "xdg:schema", schema()->name);
+    return g_variant_builder_end(&builder);
 }
 
 struct Lock {
@@ -166,61 +190,71 @@ struct Lock {
 };
 
 Lock lockOf(SecretService* service, const gchar* collection) {
-    GDBusProxy* proxy = G_DBUS_PROXY(service);
-    GError* rawError = nullptr;
-    const Variant reply(g_dbus_connection_call_sync(
-        g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), collection,
-        "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &rawError));
-    if (const Error error(rawError); error)
-        return {statusOf(error), false};
+    const Call call =
+        callService(service, collection, "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                    G_VARIANT_TYPE("(v)"));
+    if (!call.reply)
+        return {call.status, false};
     GVariant* boxed = nullptr;
-    g_variant_get(reply.get(), "(v)", &boxed);
+    g_variant_get(call.reply.get(), "(v)", &boxed);
     const Variant value(boxed);
     if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN))
         return {KeychainStatus::failure, false};
     return {KeychainStatus::success, g_variant_get_boolean(value.get()) != FALSE};
 }
 
-struct ItemPath {
-    std::int32_t status;
-    std::optional<QByteArray> path;
-};
-
-// The first of the paths that lies in the collection: the service searches every collection,
-// and a collection's items lie under its path.
-std::optional<QByteArray> firstIn(const Texts& paths, const gchar* collection) {
-    const QByteArray inside = QByteArray(collection) + '/';
-    for (gchar** path = paths.get(); path && *path; ++path) {
-        if (QByteArray(*path).startsWith(inside))
-            return QByteArray(*path);
-    }
-    return std::nullopt;
-}
-
-// The first item of the collection that has the query's attributes, when the collection is
-// unlocked. An item is unlocked only in an unlocked collection; when none is found, the
-// collection itself tells whether it is locked.
-ItemPath itemIn(SecretService* service, const gchar* collection, const QVariantMap& query) {
-    gchar** rawUnlocked = nullptr;
-    gchar** rawLocked = nullptr;
-    GError* rawError = nullptr;
-    secret_service_search_for_dbus_paths_sync(service, schema(), attributesOf(query).get(), nullptr,
-                                              &rawUnlocked, &rawLocked, &rawError);
-    const Texts unlocked(rawUnlocked);
-    const Texts locked(rawLocked);
-    if (const Error error(rawError); error)
-        return {statusOf(error), std::nullopt};
-    if (auto path = firstIn(unlocked, collection))
-        return {KeychainStatus::success, std::move(path)};
-    if (firstIn(locked, collection))
-        return {KeychainStatus::interactionNotAllowed, std::nullopt};
+// What an item that was not read means: the collection's being locked, or else `unlocked`.
+std::int32_t statusOfUnread(SecretService* service, const gchar* collection,
+                            std::int32_t unlocked) {
     const Lock lock = lockOf(service, collection);
     if (lock.status != KeychainStatus::success)
-        return {lock.status, std::nullopt};
-    return {lock.locked ? KeychainStatus::interactionNotAllowed : KeychainStatus::itemNotFound,
-            std::nullopt};
+        return lock.status;
+    return lock.locked ? KeychainStatus::interactionNotAllowed : unlocked;
+}
+
+Call searchItems(SecretService* service, const gchar* collection, const QVariantMap& query) {
+    return callService(service, collection, "org.freedesktop.Secret.Collection", "SearchItems",
+                       g_variant_new("(@a{ss})", attributesVariant(query)), G_VARIANT_TYPE("(ao)"));
+}
+
+// The default collection's own path, from the service's alias table.
+std::optional<QByteArray> defaultCollectionPath(SecretService* service) {
+    GError* rawError = nullptr;
+    const std::unique_ptr<gchar, GFree> path(secret_service_read_alias_dbus_path_sync(
+        service, SECRET_COLLECTION_DEFAULT, nullptr, &rawError));
+    g_clear_error(&rawError);
+    return path ? std::optional(QByteArray(path.get())) : std::nullopt;
+}
+
+struct Found {
+    std::int32_t status;
+    // The collection searched, and the first item in it that has the query's attributes.
+    QByteArray collection;
+    std::optional<QByteArray> item;
+};
+
+// The first item of the default collection that has the query's attributes, locked or not.
+Found itemIn(SecretService* service, const QVariantMap& query) {
+    QByteArray collection(defaultAliasPath);
+    Call call = searchItems(service, collection.constData(), query);
+    if (call.status == KeychainStatus::notAvailable) {
+        const std::optional<QByteArray> own = defaultCollectionPath(service);
+        if (!own)
+            return {KeychainStatus::notAvailable, {}, std::nullopt};
+        collection = *own;
+        call = searchItems(service, collection.constData(), query);
+    }
+    if (!call.reply)
+        return {call.status, collection, std::nullopt};
+    GVariant* rawPaths = nullptr;
+    g_variant_get(call.reply.get(), "(@ao)", &rawPaths);
+    const Variant paths(rawPaths);
+    const Texts found(g_variant_get_objv(paths.get(), nullptr));
+    if (!found || !*found)
+        return {statusOfUnread(service, collection.constData(), KeychainStatus::itemNotFound),
+                collection, std::nullopt};
+    return {KeychainStatus::success, collection, QByteArray(*found)};
 }
 
 } // namespace
@@ -229,21 +263,22 @@ Keychain::Match SecretServiceKeychain::copyMatching(const QVariantMap& query) {
     const Service service = openService();
     if (!service)
         return {KeychainStatus::notAvailable, std::nullopt};
-    const CollectionPath collection = defaultCollectionPath(service.get());
-    if (!collection.path)
-        return {collection.status, std::nullopt};
     // A read never unlocks: the watch reads every few seconds and must not raise the
     // desktop's unlock prompt each time.
-    const ItemPath item = itemIn(service.get(), collection.path.get(), query);
-    if (!item.path || !query.value(KeychainKey::returnData).toBool())
-        return {item.status, std::nullopt};
+    const Found found = itemIn(service.get(), query);
+    if (!found.item)
+        return {found.status, std::nullopt};
+    const gchar* collection = found.collection.constData();
+    if (!query.value(KeychainKey::returnData).toBool())
+        return {statusOfUnread(service.get(), collection, KeychainStatus::success), std::nullopt};
     GError* rawError = nullptr;
     const Value value(secret_service_get_secret_for_dbus_path_sync(
-        service.get(), item.path->constData(), nullptr, &rawError));
+        service.get(), found.item->constData(), nullptr, &rawError));
     if (const Error error(rawError); error)
         return {statusOf(error), std::nullopt};
+    // The service leaves out the secret of an item whose collection is locked.
     if (!value)
-        return {KeychainStatus::success, std::nullopt};
+        return {statusOfUnread(service.get(), collection, KeychainStatus::success), std::nullopt};
     gsize size = 0;
     const gchar* bytes = secret_value_get(value.get(), &size);
     return {KeychainStatus::success, QByteArray(bytes, static_cast<qsizetype>(size))};
