@@ -9,7 +9,6 @@
 #include "TarnwickPlatform/FileName.h"
 
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QScopeGuard>
 
 #include <fcntl.h>
@@ -22,16 +21,21 @@ namespace tarnwick {
 
 namespace {
 
+// What the secret action's reduced environment takes over from this process's, in order.
+constexpr const char* secretInherited[] = {"HOME", "USER", "LOGNAME", "LANG", "TMPDIR"};
+
 // The child's environment: the secret action's reduced one, every other action's the
 // process environment unchanged, each with the workspace in place of any inherited value.
 ChildEnvironment childEnvironment(const QString& action, const QString& workspace) {
     const QString home = QStringLiteral("TARNWICK_HOME");
     if (action != QStringLiteral("secret"))
         return ChildEnvironment::inheritedWith(home.toUtf8(), workspace.toUtf8());
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    // Only the names it takes over, rather than a copy of the whole environment on every call.
     TextMap inherited;
-    for (const QString& key : system.keys())
-        inherited.insert(key, system.value(key));
+    for (const char* name : secretInherited) {
+        if (qEnvironmentVariableIsSet(name))
+            inherited.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
     TextMap env = Backend::environment(action, inherited);
     env.insert(home, workspace);
     return ChildEnvironment::fromMap(env);
@@ -96,7 +100,7 @@ TextMap Backend::environment(const QString& action, const TextMap& inherited) {
     TextMap env = {{QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin")},
                    {QStringLiteral("PYTHONNOUSERSITE"), QStringLiteral("1")},
                    {QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1")}};
-    for (const char* name : {"HOME", "USER", "LOGNAME", "LANG", "TMPDIR"}) {
+    for (const char* name : secretInherited) {
         const QString key = QString::fromLatin1(name);
         if (inherited.contains(key))
             env.insert(key, inherited.value(key));
