@@ -61,22 +61,27 @@ std::optional<CodeManifest> CodeManifest::scan(const QString& bundle, const QStr
     // Entries are named from Contents/ whatever spelling of the bundle's path was given.
     const QDir base(contents.absoluteFilePath());
     CodeManifest manifest{identifier, {}, {}, {}};
+    // The iterator names every entry from the path it was given, so each entry's name from
+    // Contents/ is what follows that path; QDir::relativeFilePath took much of the scan's time,
+    // on every secret call.
+    const qsizetype prefix = base.path().size() + 1;
     QDirIterator it(base.path(),
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo entry = it.fileInfo();
-        const QString relative = base.relativeFilePath(entry.filePath());
+        const QString path = entry.filePath();
+        const QString relative = path.mid(prefix);
         if (relative == sealFolder || relative.startsWith(sealFolder + u'/'))
             continue;
         if (entry.isSymLink()) {
             if (staysInside(entry, root))
-                manifest.symlinks.insert(relative, linkText(entry.filePath()));
+                manifest.symlinks.insert(relative, linkText(path));
             else
                 manifest.unsealable.append(relative);
         } else if (entry.isFile()) {
-            const auto digest = FileDigests::ofPath(entry.filePath());
+            const auto digest = FileDigests::ofPath(path);
             if (digest)
                 manifest.files.insert(relative, *digest);
             else
