@@ -2,7 +2,9 @@
 // scripts/run --demo builds it), started on a private virtual X display with the dashboard
 // shown, then with every window closed; beside it a plain Qt event loop. Over the idle time it
 // reports the processor time of the application with its helper processes, and apart from it
-// that of the engine processes the secret watch starts every 5 s (the engine's own cost).
+// that of the engine processes the secret watch starts every 5 s (the engine's own cost), each
+// application thread's share, and a program of the application's resident size that only wakes
+// every 5 s: what waking alone costs a program that large on the machine at hand.
 // Run by hand, on a private session bus, after scripts/run --demo has built the bundle:
 //     scripts/in-test-session build/bin/idle-bench [ROUNDS] [IDLE-SECONDS] [PROGRAM]
 #include "PaintWatch.h"
@@ -134,6 +136,26 @@ void reportThreads(int pid, const QHash<int, ThreadTime>& before,
     std::printf(" ended threads about %.0f\n", std::max(0.0, process * 1000 - live));
 }
 
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QByteArray loadAverages() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return "unknown";
+    return load.readAll().split(' ').mid(0, 3).join(' ');
+}
+
+// The resident size of a process in KiB.
+qint64 residentKiB(int pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 // Asks every top-level window of the process to close, as a window manager's close button
 // does.
 int closeWindows(const QString& display, int pid) {
@@ -233,7 +255,12 @@ int main(int argc, char** argv) {
         QThread::sleep(15);
         const int pid = int(application.processId());
         const int closed = closeWindows(display, pid);
+        // A program as large as the application that only wakes as often as its secret watch.
+        const qint64 size = residentKiB(pid);
+        QProcess waking;
+        waking.start(QStringLiteral(IDLE_FLOOR), {QString::number(5), QString::number(size)});
         QThread::sleep(5);
+        const double wakingBefore = timesOf(int(waking.processId())).value_or(ProcessTimes{}).own;
         const Split before = split(pid);
         const QHash<int, ThreadTime> threadsBefore = threadTimes(pid);
         const double ownBefore = timesOf(pid).value_or(ProcessTimes{}).own;
@@ -243,6 +270,8 @@ int main(int argc, char** argv) {
         const QHash<int, ThreadTime> threadsAfter = threadTimes(pid);
         const double loopUsed =
             timesOf(int(loop.processId())).value_or(ProcessTimes{}).own - loopBefore;
+        const double wakingUsed =
+            timesOf(int(waking.processId())).value_or(ProcessTimes{}).own - wakingBefore;
         const double used = after.application - before.application;
         const double helpers = after.helpers - before.helpers;
         const double engine = after.engine - before.engine;
@@ -254,10 +283,16 @@ int main(int argc, char** argv) {
                     percent(helpers, idle), engine * 1000, percent(engine, idle), loopUsed * 1000,
                     percent(loopUsed, idle));
         const double process = timesOf(pid).value_or(ProcessTimes{}).own - ownBefore;
+        std::printf("  load averages at the end of the idle time: %s\n",
+                    loadAverages().constData());
         reportThreads(pid, threadsBefore, threadsAfter, process, idle);
+        std::printf("  a program of the application's resident size (%lld MiB) that only wakes "
+                    "every 5 s: %.0f ms (%.4f %%)\n",
+                    size / 1024, wakingUsed * 1000, percent(wakingUsed, idle));
         std::fflush(stdout);
         stop(application);
         stop(loop);
+        stop(waking);
     }
     server.terminate();
     server.waitForFinished();
