@@ -162,19 +162,38 @@ TEST(WrappingLabelLook, CopyGivesTheTextAsItStands) {
     EXPECT_EQ(QApplication::clipboard()->text(), longPath);
 }
 
-// Windows carry a style sheet, under which children do not follow their parent's font.
+// The height of `text` in `font` as a read-only text view lays it out at `width`.
+int viewHeight(const QString& text, Format format, const QFont& font, int width) {
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    if (format == Format::plain)
+        document.setPlainText(text);
+    else
+        document.setHtml(rendered(text));
+    document.setTextWidth(width);
+    return int(std::ceil(document.size().height()));
+}
+
+// Windows carry a style sheet, under which children do not follow their parent's font; the
+// label draws in its own, also while it has the keyboard focus.
 TEST(WrappingLabelLook, ShowsTheTextInTheLabelsFontUnderAStyleSheet) {
     Column column(400);
     column.window.setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
-    QLabel* label = makeLabel(QStringLiteral("What is happening?"), Format::plain,
-                              fixedFont(28, QFont::Bold), Theme::text(), false, &column.window);
+    const QString text = QStringLiteral("What is happening?");
+    QLabel* label = makeLabel(text, Format::plain, fixedFont(28, QFont::Bold), Theme::text(), false,
+                              &column.window);
     column.add(label);
     column.activate();
     EXPECT_GE(label->height(), QFontMetrics(fixedFont(28, QFont::Bold)).lineSpacing());
     label->setFocus();
-    const QTextEdit* view = wrappingOf(label)->textView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->document()->defaultFont(), label->font());
+    EXPECT_EQ(label->font(), fixedFont(28, QFont::Bold));
+    EXPECT_EQ(
+        label->heightForWidth(label->width()),
+        viewHeight(text, Format::plain, fixedFont(28, QFont::Bold), label->contentsRect().width()));
 }
 
 // The first row of the label's pixels that holds anything drawn.
@@ -191,7 +210,7 @@ int firstDrawnRow(QWidget* label) {
 }
 
 // A label taller than its text places the text as a label does: centred unless aligned; and
-// the view, when it comes, takes the text's place.
+// the keyboard focus moves nothing.
 TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
     struct Case {
         Qt::Alignment alignment;
@@ -212,10 +231,7 @@ TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
         EXPECT_GE(drawn, placed.expectedTop);
         EXPECT_LT(drawn, placed.expectedTop + line);
         label->setFocus();
-        const QTextEdit* view = wrappingOf(label)->textView();
-        ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->geometry().top(), placed.expectedTop);
-        EXPECT_EQ(view->geometry().height(), line);
+        EXPECT_EQ(firstDrawnRow(label), drawn);
         label->clearFocus();
     }
 }
@@ -228,8 +244,13 @@ TEST(WrappingLabelLook, TheViewInsideIsNotPresentedOnItsOwn) {
     label->setText(QStringLiteral("Your phrase: blue sky"));
     column.add(label);
     column.activate();
-    label->setFocus();
-    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "this platform has no bridge to assistive technology";
+    label->update();
+    const bool viewMade = QTest::qWaitFor([&] { return wrappingOf(label)->textView(); }, 10000);
+    QAccessible::setActive(false);
+    ASSERT_TRUE(viewMade);
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(
         static_cast<QTextEdit*>(wrappingOf(label)->textView()));
     ASSERT_NE(view, nullptr);
@@ -305,36 +326,30 @@ TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
-// A key that moves the caret brings the view with what the mouse selected, and so does focus
-// given other than by a click; the view stays while something is selected in it and goes when
-// the focus leaves with nothing selected.
-TEST(WrappingLabelLook, TheKeyboardBringsTheViewWhileInUse) {
+// A key that moves the caret extends what the mouse selected in the label itself, and focus
+// given other than by a click goes to the label; the selection stays while the focus is
+// elsewhere, and no view comes.
+TEST(WrappingLabelLook, TheKeyboardSelectsInTheLabelItself) {
     Column column(320);
     QLabel* label = addAnswer(column, QStringLiteral("Disk space is low on alpha."));
     QPushButton* elsewhere = addElsewhere(column);
     column.activate();
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, label->height() / 2));
     EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk"));
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
     QTest::keyClick(label, Qt::Key_Right, Qt::ShiftModifier);
-    const QTextEdit* view = wrappingOf(label)->textView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->hasFocus());
-    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("Disk "));
+    EXPECT_TRUE(label->hasFocus());
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk "));
 
     elsewhere->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
-    EXPECT_NE(wrappingOf(label)->textView(), nullptr);
-
-    QTest::mouseClick(static_cast<QTextEdit*>(wrappingOf(label)->textView())->viewport(),
-                      Qt::LeftButton, {}, QPoint(2, 2));
-    elsewhere->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->textView() == nullptr; }));
-    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk "));
 
     label->setFocus(Qt::ShortcutFocusReason);
-    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
-    EXPECT_TRUE(wrappingOf(label)->textView()->hasFocus());
+    EXPECT_TRUE(label->hasFocus());
+    QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk space is low on alpha."));
+    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
 // Copying and selecting all in the label are its own, whatever shortcuts the window holds.
@@ -428,18 +443,8 @@ TEST(WrappingLabelLook, HeightsAreThoseOfTheTextView) {
                 QWidget holder;
                 QLabel* label =
                     makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &holder);
-                QTextDocument document;
-                document.setDefaultFont(label->font());
-                document.setDocumentMargin(0);
-                QTextOption option = document.defaultTextOption();
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                document.setDefaultTextOption(option);
-                if (format == Format::plain)
-                    document.setPlainText(text);
-                else
-                    document.setHtml(rendered(text));
-                document.setTextWidth(width);
-                EXPECT_EQ(label->heightForWidth(width), int(std::ceil(document.size().height())));
+                EXPECT_EQ(label->heightForWidth(width),
+                          viewHeight(text, format, label->font(), width));
             }
         }
     }

@@ -196,14 +196,15 @@ bool SelectableText::endsParagraph(int position) const {
 }
 
 SelectableText::Range SelectableText::paragraphAt(int position) const {
+    const Range block = blockAt(position);
+    return {block.start, std::min(size(), block.end + 1)};
+}
+
+SelectableText::Range SelectableText::blockAt(int position) const {
     if (styled_->rendered)
         return {0, size()};
-    QTextCursor cursor(&document());
-    cursor.setPosition(position);
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    return {cursor.selectionStart(), cursor.selectionEnd()};
+    const QTextBlock block = document().findBlock(position);
+    return {block.position(), block.position() + block.length() - 1};
 }
 
 QString SelectableText::selected(int start, int end) const {

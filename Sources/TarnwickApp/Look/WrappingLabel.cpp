@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextCursor>
@@ -36,6 +37,9 @@ constexpr int minimumCharacters = 12;
 constexpr qsizetype renderedInBackground = 16 * 1024;
 // Widths whose layout is kept: the few that layouts ask about while settling.
 constexpr std::size_t keptWidths = 4;
+
+// A text view's cursor is a pixel wide unless told otherwise.
+constexpr int caretWidth = 1;
 
 // Set on the view while it shows rich text, which only `rendered` makes.
 const char* const renderedProperty = "tarnwickRendered";
@@ -87,28 +91,6 @@ QAccessibleInterface* viewInterface(const QString&, QObject* object) {
     if (view && view->property(unspokenProperty).toBool())
         return new UnspokenView(view);
     return nullptr;
-}
-
-// Keys with which a keyboard user moves the caret or the selection in a text view.
-bool movesCaret(QKeyEvent* event) {
-    static const QKeySequence::StandardKey keys[] = {
-        QKeySequence::MoveToNextChar,        QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord,        QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToNextLine,        QKeySequence::MoveToPreviousLine,
-        QKeySequence::MoveToNextPage,        QKeySequence::MoveToPreviousPage,
-        QKeySequence::MoveToStartOfLine,     QKeySequence::MoveToEndOfLine,
-        QKeySequence::MoveToStartOfBlock,    QKeySequence::MoveToEndOfBlock,
-        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectNextChar,        QKeySequence::SelectPreviousChar,
-        QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectNextLine,        QKeySequence::SelectPreviousLine,
-        QKeySequence::SelectNextPage,        QKeySequence::SelectPreviousPage,
-        QKeySequence::SelectStartOfLine,     QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfBlock,    QKeySequence::SelectEndOfBlock,
-        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
-    };
-    return std::any_of(std::begin(keys), std::end(keys),
-                       [event](QKeySequence::StandardKey key) { return event->matches(key); });
 }
 
 } // namespace
@@ -257,6 +239,9 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(foregroundRole()));
     const QPointF origin(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
     text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
+    // As a read-only text view draws its caret: while focused, steady.
+    if (hasFocus() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
+        text.drawCaret(&painter, origin, selection_.position(), caretWidth);
     if (!text.finished())
         continuation_.start();
 }
@@ -353,7 +338,7 @@ bool WrappingLabel::selectable() const {
     return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-void WrappingLabel::ensureView(Qt::FocusReason reason) {
+void WrappingLabel::ensureView() {
     if (view_)
         return;
     sync();
@@ -376,7 +361,7 @@ void WrappingLabel::ensureView(Qt::FocusReason reason) {
     selection_.reset();
     view_->show();
     if (hasFocus())
-        view_->setFocus(reason);
+        view_->setFocus();
     setFocusProxy(view_);
 }
 
@@ -424,6 +409,14 @@ bool WrappingLabel::selectableByMouse() const {
     return textInteractionFlags() & Qt::TextSelectableByMouse;
 }
 
+int WrappingLabel::caretPosition() const {
+    return view_ ? view_->textCursor().position() : selection_.position();
+}
+
+int WrappingLabel::selectionAnchor() const {
+    return view_ ? view_->textCursor().anchor() : selection_.anchor();
+}
+
 QString WrappingLabel::selectedText() const {
     if (view_)
         return view_->textCursor().selectedText();
@@ -451,8 +444,10 @@ QPointF WrappingLabel::textPoint(const QPointF& point) const {
 }
 
 void WrappingLabel::apply(int effect) {
-    if (effect & LabelSelection::changed)
+    if (effect & LabelSelection::changed) {
+        caret_.forgetX();
         update();
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if ((effect & LabelSelection::publish) && selection_.hasSelection() &&
         clipboard->supportsSelection())
@@ -474,6 +469,7 @@ void WrappingLabel::copySelection() {
 void WrappingLabel::selectAll() {
     sync();
     selection_.set(0, selectableText().size());
+    caret_.forgetX();
     update();
 }
 
@@ -534,7 +530,7 @@ bool WrappingLabel::event(QEvent* event) {
         (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
-            movesCaret(key)) {
+            LabelCaret::keyOf(key)) {
             event->accept();
             return true;
         }
@@ -543,8 +539,6 @@ bool WrappingLabel::event(QEvent* event) {
 }
 
 // QLabel's own handlers of keys and focus read the whole text into a document of their own.
-// Copying and selecting all need no caret; a key that moves the caret brings the view, which
-// takes the key and what the mouse selected.
 void WrappingLabel::keyPressEvent(QKeyEvent* event) {
     if (selectable() && event->matches(QKeySequence::Copy)) {
         copySelection();
@@ -555,23 +549,50 @@ void WrappingLabel::keyPressEvent(QKeyEvent* event) {
         apply(LabelSelection::publish);
         return;
     }
-    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !movesCaret(event)) {
+    const std::optional<LabelCaret::Key> key = LabelCaret::keyOf(event);
+    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !key) {
         event->ignore();
         return;
     }
-    ensureView(Qt::OtherFocusReason);
-    QCoreApplication::sendEvent(view_, event);
+    if (view_)
+        QCoreApplication::sendEvent(view_, event);
+    else
+        moveCaret(*key);
 }
 
-// A click that focuses the label leaves the mouse to select; any other way in is a keyboard
-// user's, who needs the view's caret.
+void WrappingLabel::moveCaret(LabelCaret::Key key) {
+    sync();
+    if (rendering())
+        return;
+    if (caret_.move(laidOutAt(textWidth()), selectableText(), selection_, key))
+        update();
+    // What the keys select is offered to the X11 selection, as what the mouse selects.
+    if (key.select)
+        apply(LabelSelection::publish);
+    keepCaretInSight();
+}
+
+// A keyboard user sees where the caret went: the transcript scrolls to it.
+void WrappingLabel::keepCaretInSight() {
+    QScrollArea* area = nullptr;
+    for (QWidget* above = parentWidget(); above && !area; above = above->parentWidget())
+        area = qobject_cast<QScrollArea*>(above);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+        return;
+    const QRect contents = contentsRect();
+    const LaidOutText& text = laidOutAt(contents.width());
+    const QRectF caret = text.caretRect(selection_.position(), caretWidth);
+    if (caret.isNull())
+        return;
+    const QPointF origin(contents.left(), contents.top() + textTop(int(std::ceil(text.height()))));
+    const QPoint centre = mapTo(area->widget(), (caret.center() + origin).toPoint());
+    area->ensureVisible(centre.x(), centre.y(), int(caret.width()) + 1,
+                        int(std::ceil(caret.height() / 2)) + 1);
+}
+
 void WrappingLabel::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
-        reason != Qt::ActiveWindowFocusReason)
-        ensureView(reason);
 }
 
 void WrappingLabel::focusOutEvent(QFocusEvent* event) {

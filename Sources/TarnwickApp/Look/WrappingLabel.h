@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarnwickApp/Look/LabelCaret.h"
 #include "TarnwickApp/Look/LabelSelection.h"
 #include "TarnwickApp/Look/LaidOutText.h"
 #include "TarnwickApp/Look/SelectableText.h"
@@ -23,10 +24,9 @@ namespace tarnwick {
 //
 // It draws its own text, laid out once per width and a part at a time, so a transcript of
 // thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
-// drawn text, and a copy gives what a text view would give. A read-only text view laid over it
-// takes over only where a keyboard user needs its caret: from the keyboard focus or a key that
-// moves the caret until the focus leaves with nothing selected; and whenever assistive
-// technology is listening.
+// drawn text, and a copy gives what a text view would give; with the keyboard focus it draws a
+// caret that the keys move and select with as in a read-only text view. A read-only text view
+// laid over it takes over only while assistive technology is listening.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
@@ -45,6 +45,9 @@ public:
     QTextEdit* textView() const { return view_; }
     // The selected characters, wherever they are selected; paragraphs end in U+2029.
     QString selectedText() const;
+    // Where the caret is and where the selection is anchored, in the characters of the text.
+    int caretPosition() const;
+    int selectionAnchor() const;
     // The lines as drawn at the label's width, as far as they are laid out.
     QList<LaidOutText::Line> lines() const;
 
@@ -105,8 +108,10 @@ private:
     void copySelection();
     void selectAll();
     void startDrag();
+    void moveCaret(LabelCaret::Key key);
+    void keepCaretInSight();
 
-    void ensureView(Qt::FocusReason reason = Qt::OtherFocusReason);
+    void ensureView();
     void showInView() const;
     void placeView() const;
     void dropViewIfIdle();
@@ -120,6 +125,7 @@ private:
     // What the mouse selects while there is no view.
     mutable LabelSelection selection_;
     mutable std::unique_ptr<SelectableText> selectable_;
+    LabelCaret caret_;
     QPointer<QTextEdit> view_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
     quint64 renderings_ = 0;
