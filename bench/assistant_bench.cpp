@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -356,7 +357,7 @@ SelectionStalls selectInAnswer() {
     });
     stalls.pasteText = stallOf([] { QApplication::clipboard()->mimeData()->text(); });
     stalls.pasteHtml = stallOf([] { QApplication::clipboard()->mimeData()->html(); });
-    stalls.viewBuilt = label->textView() != nullptr;
+    stalls.viewBuilt = label->findChild<QTextEdit*>() != nullptr;
     return stalls;
 }
 
@@ -418,14 +419,14 @@ void focusAnswerOfShape(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         label->setFocus(Qt::TabFocusReason);
-        runUntil([label] { return label->textView() && label->textView()->isVisible(); }, 0);
+        runUntil([label] { return label->hasFocus(); }, 0);
         longest = std::max(longest, clock.elapsed());
         runUntil([] { return true; }, 200);
         worst = std::max(worst, meter.longestMs());
         label->clearFocus();
     }
     state.counters["worst_main_thread_stall_ms"] = double(worst);
-    state.counters["until_view_shown_ms"] = double(longest);
+    state.counters["until_focused_ms"] = double(longest);
 }
 BENCHMARK(focusAnswerOfShape)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -154,7 +154,7 @@ TEST(LabelCaret, KeysMoveTheCaretAsInTheTextView) {
                 EXPECT_EQ((Caret{label->caretPosition(), label->selectionAnchor(),
                                  label->selectedText()}),
                           (Caret{cursor.position(), cursor.anchor(), cursor.selectedText()}));
-                EXPECT_EQ(label->textView(), nullptr);
+                EXPECT_EQ(shown.label->findChild<QTextEdit*>(), nullptr);
             }
         }
     }
@@ -209,7 +209,7 @@ TEST(LabelCaret, TheKeyboardInALongAnswerBringsNoView) {
     label->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(label->hasFocus());
     press(label, {{K::SelectNextWord, 3}, {K::SelectNextLine, 2}, {K::SelectEndOfDocument}});
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
     EXPECT_EQ(wrappingOf(label)->caretPosition(),
               int(styledText(label->text(), Qt::RichText).text.size()));

@@ -171,7 +171,7 @@ TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
         Shown drawn(text.text, text.format);
         const QPoint origin = drawn.label->contentsRect().topLeft();
         named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
-        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        EXPECT_EQ(drawn.label->findChild<QTextEdit*>(), nullptr);
         const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
 
         Shown viewed(text.text, text.format);
@@ -230,7 +230,7 @@ TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(itemsOf(menu), itemsOf(expected.get()));
-        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        EXPECT_EQ(drawn.label->findChild<QTextEdit*>(), nullptr);
         menu->close();
     }
 

@@ -1,3 +1,4 @@
+#include "LabelTexts.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
@@ -19,6 +20,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -236,28 +238,86 @@ TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
     }
 }
 
-// Assistive technology hears the label, or nothing when the label is kept from it, never the
-// view that draws the text as well.
-TEST(WrappingLabelLook, TheViewInsideIsNotPresentedOnItsOwn) {
+// What assistive technology reads of a label.
+struct Heard {
+    QAccessible::Role role;
+    QString name;
+    QString value;
+    QString description;
+    quint64 state;
+    int children;
+    bool image;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << "role " << heard.role << ", name \"" << heard.name.left(80).toStdString()
+         << "\", value \"" << heard.value.toStdString() << "\", state " << heard.state
+         << ", children " << heard.children << ", image " << heard.image;
+}
+
+Heard heard(QWidget* widget) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    QAccessible::State state = element->state();
+    quint64 bits = 0;
+    static_assert(sizeof(state) <= sizeof(bits));
+    std::memcpy(&bits, &state, sizeof(state));
+    return {element->role(),
+            element->text(QAccessible::Name),
+            element->text(QAccessible::Value),
+            element->text(QAccessible::Description),
+            bits,
+            element->childCount(),
+            element->interface_cast(QAccessible::ImageInterface) != nullptr};
+}
+
+// Assistive technology hears a label as Qt's own label with the same text, format and
+// interaction, its text as plain text, also with the keyboard focus; and nothing else.
+TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
+    for (const LabelText& text : labelTexts) {
+        SCOPED_TRACE(text.name);
+        Column column(320);
+        QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
+                                  true, &column.window);
+        column.add(label);
+        column.activate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        auto* own = new QLabel(&column.window);
+        own->setTextFormat(label->textFormat());
+        own->setText(label->text());
+        own->setTextInteractionFlags(label->textInteractionFlags());
+        own->setGeometry(label->geometry());
+        own->show();
+        EXPECT_EQ(heard(label), heard(own));
+        label->setFocus(Qt::TabFocusReason);
+        const Heard focused = heard(label);
+        own->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(focused, heard(own));
+        EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    }
+}
+
+// A label kept from assistive technology is heard as nothing, and a heading as a heading.
+TEST(WrappingLabelLook, AssistiveTechnologyHearsHiddenLabelsAndHeadingsAsMarked) {
     Column column(240);
-    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
-    label->setText(QStringLiteral("Your phrase: blue sky"));
-    column.add(label);
+    QLabel* hidden = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
+    // Marked first, as screens mark them: the toolkit makes a label's interface when its text
+    // is first set.
+    hideFromAccessibility(hidden);
+    hidden->setText(QStringLiteral("Your phrase: blue sky"));
+    QLabel* heading = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    markAsHeading(heading);
+    heading->setText(QStringLiteral("Sources"));
+    column.add(hidden);
+    column.add(heading);
     column.activate();
-    QAccessible::setActive(true);
-    if (!QAccessible::isActive())
-        GTEST_SKIP() << "this platform has no bridge to assistive technology";
-    label->update();
-    const bool viewMade = QTest::qWaitFor([&] { return wrappingOf(label)->textView(); }, 10000);
-    QAccessible::setActive(false);
-    ASSERT_TRUE(viewMade);
-    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(
-        static_cast<QTextEdit*>(wrappingOf(label)->textView()));
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->state().invisible);
-    EXPECT_TRUE(view->text(QAccessible::Name).isEmpty());
-    EXPECT_TRUE(view->text(QAccessible::Value).isEmpty());
-    EXPECT_EQ(view->childCount(), 0);
+    QAccessibleInterface* unheard = QAccessible::queryAccessibleInterface(hidden);
+    EXPECT_TRUE(unheard->state().invisible);
+    EXPECT_TRUE(unheard->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(unheard->childCount(), 0);
+    QAccessibleInterface* head = QAccessible::queryAccessibleInterface(heading);
+    EXPECT_EQ(head->role(), QAccessible::Heading);
+    EXPECT_EQ(head->text(QAccessible::Name), QStringLiteral("Sources"));
 }
 
 // Counts the presses that reach it.
@@ -311,7 +371,7 @@ TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     QTest::mouseMove(label, QPoint(label->width() / 2, label->height() - 2));
     QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 2));
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, label->height() - 2));
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
     EXPECT_EQ(wrappingOf(label)->selectedText(), text);
     QApplication::clipboard()->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
@@ -348,7 +408,6 @@ TEST(WrappingLabelLook, TheKeyboardSelectsInTheLabelItself) {
     EXPECT_TRUE(label->hasFocus());
     QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
     EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk space is low on alpha."));
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
@@ -373,21 +432,24 @@ TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     EXPECT_EQ(triggered, 0);
 }
 
-TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsTheView) {
+// Assistive technology listening changes nothing in how a label draws its text.
+TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsNoView) {
     Column column(320);
     QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     label->setText(QStringLiteral("Connected"));
     column.add(label);
     column.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    const QImage drawn = label->grab().toImage();
     QAccessible::setActive(true);
     if (!QAccessible::isActive())
         GTEST_SKIP() << "this platform has no bridge to assistive technology";
-    label->update();
-    const bool viewMade = QTest::qWaitFor([&] { return wrappingOf(label)->textView(); }, 10000);
+    label->repaint();
+    QCoreApplication::processEvents();
+    const QImage listened = label->grab().toImage();
     QAccessible::setActive(false);
-    EXPECT_TRUE(viewMade);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    EXPECT_EQ(listened, drawn);
 }
 
 // Whatever the shape of a text, every character is laid out in lines no wider than the label.

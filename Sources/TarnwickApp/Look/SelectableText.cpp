@@ -216,6 +216,10 @@ QString SelectableText::selected(int start, int end) const {
     return cursor.selectedText();
 }
 
+QString SelectableText::plainText() const {
+    return styled_->rendered ? plainCopy(styled_->text) : document().toPlainText();
+}
+
 QMimeData* SelectableText::mimeData(int start, int end, Html when) const {
     // Rich text copies as written, without the joiners that only hold a command's hyphens to
     // its lines.

@@ -45,6 +45,8 @@ public:
     Range paragraphAt(int position) const;
     // The paragraph that holds `position`, without the break that ends it.
     Range blockAt(int position) const;
+    // The whole text as plain text, as a text document gives it.
+    QString plainText() const;
     // The characters of [start, end), paragraphs separated by U+2029.
     QString selected(int start, int end) const;
     // When the HTML of a copy is made: when a program asks for it, as a text view makes it,

@@ -1,13 +1,11 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include "TarnwickApp/Look/LabelAccessible.h"
 #include "TarnwickApp/Look/ReadOnlyTextMenu.h"
 #include "TarnwickApp/Look/Rendered.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDrag>
 #include <QEvent>
 #include <QMenu>
@@ -17,10 +15,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QThreadPool>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -41,58 +36,6 @@ constexpr std::size_t keptWidths = 4;
 // A text view's cursor is a pixel wide unless told otherwise.
 constexpr int caretWidth = 1;
 
-// Set on the view while it shows rich text, which only `rendered` makes.
-const char* const renderedProperty = "tarnwickRendered";
-
-// Marks the view for the accessibility factory, which is asked about every object.
-const char* const unspokenProperty = "tarnwickUnspoken";
-
-// The view is as tall as its text and never scrolls: the wheel goes on to what holds it.
-class TextView final : public QTextEdit {
-public:
-    explicit TextView(QWidget* parent) : QTextEdit(parent) { setProperty(unspokenProperty, true); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-
-    // A copy of rendered text gives it as written, without the joiners that only hold a
-    // command's hyphens to their lines; other text is copied as it stands.
-    QMimeData* createMimeDataFromSelection() const override {
-        QMimeData* selected = QTextEdit::createMimeDataFromSelection();
-        if (!property(renderedProperty).toBool())
-            return selected;
-        const std::unique_ptr<QMimeData> owned(selected);
-        auto* copy = new QMimeData;
-        copy->setText(withoutHyphenJoiners(selected->text()));
-        if (selected->hasHtml())
-            copy->setHtml(withoutHyphenJoiners(selected->html()));
-        return copy;
-    }
-};
-
-// The label speaks for its text, as labels do, or keeps it from assistive technology when
-// told to (a phrase on screen); the view that draws the text is never presented on its own.
-class UnspokenView final : public QAccessibleWidget {
-public:
-    explicit UnspokenView(QWidget* view) : QAccessibleWidget(view, QAccessible::NoRole) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-    QString text(QAccessible::Text) const override { return {}; }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-};
-
-QAccessibleInterface* viewInterface(const QString&, QObject* object) {
-    auto* view = qobject_cast<QTextEdit*>(object);
-    if (view && view->property(unspokenProperty).toBool())
-        return new UnspokenView(view);
-    return nullptr;
-}
-
 } // namespace
 
 bool WrappingLabel::Shown::operator==(const Shown& other) const {
@@ -102,11 +45,7 @@ bool WrappingLabel::Shown::operator==(const Shown& other) const {
 }
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
-    static const bool unspoken = [] {
-        QAccessible::installFactory(viewInterface);
-        return true;
-    }();
-    Q_UNUSED(unspoken);
+    presentLabels();
     setWordWrap(true);
     continuation_.setSingleShot(true);
     continuation_.setInterval(0);
@@ -161,10 +100,6 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
     selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
-    if (view_) {
-        showInView();
-        placeView();
-    }
     updateGeometry();
     update();
 }
@@ -227,12 +162,6 @@ void WrappingLabel::changeEvent(QEvent* event) {
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
     sync();
-    if (QAccessible::isActive() && !view_)
-        QMetaObject::invokeMethod(
-            this, [this] { ensureView(); }, Qt::QueuedConnection);
-    // While the view is up, it draws the text.
-    if (view_)
-        return;
     const QRect area = contentsRect();
     const LaidOutText& text = laidOutAt(area.width());
     QPainter painter(this);
@@ -260,11 +189,6 @@ QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
     return selected;
 }
 
-void WrappingLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    placeView();
-}
-
 void WrappingLabel::sync() const {
     const Shown current{text(), textFormat(), alignment(), textInteractionFlags()};
     if (shown_ == current)
@@ -279,10 +203,6 @@ void WrappingLabel::sync() const {
     selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
-    if (view_) {
-        showInView();
-        placeView();
-    }
 }
 
 void WrappingLabel::forget() const {
@@ -338,88 +258,27 @@ bool WrappingLabel::selectable() const {
     return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-void WrappingLabel::ensureView() {
-    if (view_)
-        return;
-    sync();
-    view_ = new TextView(this);
-    view_->setReadOnly(true);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setLineWrapMode(QTextEdit::WidgetWidth);
-    view_->viewport()->setAutoFillBackground(false);
-    view_->document()->setDocumentMargin(0);
-    view_->installEventFilter(this);
-    showInView();
-    placeView();
-    // What the mouse selected carries over, and the view selects from now on.
-    QTextCursor cursor = view_->textCursor();
-    cursor.setPosition(selection_.anchor());
-    cursor.setPosition(selection_.position(), QTextCursor::KeepAnchor);
-    view_->setTextCursor(cursor);
-    selection_.reset();
-    view_->show();
-    if (hasFocus())
-        view_->setFocus();
-    setFocusProxy(view_);
-}
-
-void WrappingLabel::showInView() const {
-    const Shown& shown = *shown_;
-    view_->setTextInteractionFlags(shown.flags);
-    view_->setFocusPolicy(focusPolicy());
-    // A text that cannot be selected leaves clicks to what holds it, as a label does.
-    view_->setAttribute(Qt::WA_TransparentForMouseEvents, !selectable());
-    view_->viewport()->setCursor(cursor());
-
-    // Under a window's style sheet a child does not follow its parent's font: set both.
-    view_->setFont(font());
-    QPalette palette = view_->palette();
-    palette.setColor(QPalette::Text, this->palette().color(foregroundRole()));
-    palette.setColor(QPalette::Base, Qt::transparent);
-    view_->setPalette(palette);
-    QTextOption option = view_->document()->defaultTextOption();
-    option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(wrapMode_);
-    view_->setWordWrapMode(wrapMode_);
-    view_->document()->setDefaultTextOption(option);
-
-    // The text last, so that it is laid out once, in its font.
-    const bool rich = shown.format == Qt::RichText ||
-                      (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
-    view_->setProperty(renderedProperty, rich);
-    if (rich)
-        view_->setHtml(shown.text);
-    else
-        view_->setPlainText(shown.text);
-}
-
-void WrappingLabel::placeView() const {
-    if (!view_)
-        return;
-    const QRect area = contentsRect();
-    const int height =
-        heightForWidth(width()) - contentsMargins().top() - contentsMargins().bottom();
-    view_->setGeometry(area.left(), area.top() + textTop(height), area.width(),
-                       std::min(area.height(), height));
-}
-
 bool WrappingLabel::selectableByMouse() const {
     return textInteractionFlags() & Qt::TextSelectableByMouse;
 }
 
 int WrappingLabel::caretPosition() const {
-    return view_ ? view_->textCursor().position() : selection_.position();
+    return selection_.position();
 }
 
 int WrappingLabel::selectionAnchor() const {
-    return view_ ? view_->textCursor().anchor() : selection_.anchor();
+    return selection_.anchor();
+}
+
+// Plain text as it stands, rich text as plain text, as Qt's own label interface speaks it.
+QString WrappingLabel::spokenText() const {
+    sync();
+    const bool rich = textFormat() == Qt::RichText ||
+                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    return rich ? selectableText().plainText() : text();
 }
 
 QString WrappingLabel::selectedText() const {
-    if (view_)
-        return view_->textCursor().selectedText();
     sync();
     return selectableText().selected(selection_.start(), selection_.end());
 }
@@ -554,10 +413,7 @@ void WrappingLabel::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (view_)
-        QCoreApplication::sendEvent(view_, event);
-    else
-        moveCaret(*key);
+    moveCaret(*key);
 }
 
 void WrappingLabel::moveCaret(LabelCaret::Key key) {
@@ -597,29 +453,6 @@ void WrappingLabel::focusInEvent(QFocusEvent* event) {
 
 void WrappingLabel::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
-}
-
-bool WrappingLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // A menu or another window in front leaves the text in use.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            QMetaObject::invokeMethod(this, &WrappingLabel::dropViewIfIdle, Qt::QueuedConnection);
-    }
-    return QLabel::eventFilter(watched, event);
-}
-
-// The label draws its text again once nothing is selected in the view and the focus is
-// elsewhere.
-void WrappingLabel::dropViewIfIdle() {
-    if (!view_ || view_->hasFocus() || view_->textCursor().hasSelection() ||
-        QAccessible::isActive())
-        return;
-    setFocusProxy(nullptr);
-    view_->hide();
-    view_->deleteLater();
-    view_ = nullptr;
     update();
 }
 

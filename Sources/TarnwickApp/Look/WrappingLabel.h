@@ -6,9 +6,7 @@
 #include "TarnwickApp/Look/SelectableText.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QString>
-#include <QTextEdit>
 #include <QTextOption>
 #include <QTimer>
 
@@ -25,8 +23,8 @@ namespace tarnwick {
 // It draws its own text, laid out once per width and a part at a time, so a transcript of
 // thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
 // drawn text, and a copy gives what a text view would give; with the keyboard focus it draws a
-// caret that the keys move and select with as in a read-only text view. A read-only text view
-// laid over it takes over only while assistive technology is listening.
+// caret that the keys move and select with as in a read-only text view. Assistive technology
+// hears it as Qt's own labels, its text as plain text.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
@@ -41,8 +39,8 @@ public:
     bool rendering() const { return pendingLength_ > 0; }
     // Whether the text is rendered and laid out to its end at the label's width.
     bool complete() const;
-    // The view that selects and copies the text while a keyboard user needs it; null otherwise.
-    QTextEdit* textView() const { return view_; }
+    // The text as assistive technology hears it.
+    QString spokenText() const;
     // The selected characters, wherever they are selected; paragraphs end in U+2029.
     QString selectedText() const;
     // Where the caret is and where the selection is anchored, in the characters of the text.
@@ -60,7 +58,6 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -69,7 +66,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // How long laying out may hold the event loop at a time; a long text is laid out in several
@@ -84,8 +80,8 @@ private:
         bool operator==(const Shown& other) const;
     };
 
-    // Brings the laid-out text and the view up to the label's text, format, alignment and
-    // flags; QLabel's setters are not virtual, so every query and paint asks for this first.
+    // Brings the laid-out text up to the label's text, format, alignment and flags; QLabel's
+    // setters are not virtual, so every query and paint asks for this first.
     void sync() const;
     void forget() const;
     // The text laid out at `width` (contents margins excluded); new at that width, it is laid
@@ -111,22 +107,16 @@ private:
     void moveCaret(LabelCaret::Key key);
     void keepCaretInSight();
 
-    void ensureView();
-    void showInView() const;
-    void placeView() const;
-    void dropViewIfIdle();
-
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     mutable std::optional<Shown> shown_;
     mutable std::shared_ptr<const StyledText> styled_;
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
-    // What the mouse selects while there is no view.
+    // What the mouse and the keys select; its position is the caret's.
     mutable LabelSelection selection_;
     mutable std::unique_ptr<SelectableText> selectable_;
     LabelCaret caret_;
-    QPointer<QTextEdit> view_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
     quint64 renderings_ = 0;
     qsizetype pendingLength_ = 0;
