@@ -5,6 +5,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <iterator>
 
 namespace tarnwick {
@@ -83,9 +85,16 @@ int previousCharacter(const QString& text, int position) {
     }
 }
 
-// The characters at which a text layout ends a word besides spaces.
+// The characters at which a text layout ends a word besides spaces. Asked of every character
+// of a run a word move passes over: a table, not a search.
 bool separatesWords(QChar c) {
-    return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c);
+    static const std::array<bool, 128> separators = [] {
+        std::array<bool, 128> table{};
+        for (const char separator : std::string_view(".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\"))
+            table[std::size_t(separator)] = true;
+        return table;
+    }();
+    return c.unicode() < separators.size() && separators[c.unicode()];
 }
 
 // Where a text layout's next word starts within [position, end): past the run of separators
