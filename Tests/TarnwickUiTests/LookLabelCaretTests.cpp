@@ -215,6 +215,46 @@ TEST(LabelCaret, TheKeyboardInALongAnswerBringsNoView) {
               int(styledText(label->text(), Qt::RichText).text.size()));
 }
 
+// Keys that go beyond the part of a long answer laid out so far leave the caret on the text,
+// and once it is laid out the keys move as in the text view.
+TEST(LabelCaret, KeysInATextStillBeingLaidOut) {
+    const QString text = QStringLiteral("- a short line\n").repeated(40000);
+    QWidget window;
+    QLabel* label =
+        makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
+    window.resize(width, 400);
+    label->setGeometry(0, 0, width, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+    label->setFocus(Qt::TabFocusReason);
+    const WrappingLabel* wrapping = wrappingOf(label);
+    const int size = int(styledText(label->text(), Qt::RichText).text.size());
+    press(label, {{K::SelectEndOfDocument}});
+    EXPECT_EQ(wrapping->caretPosition(), size);
+    press(label, {{K::SelectPreviousLine, 3},
+                  {K::MoveToEndOfLine},
+                  {K::MoveToPreviousWord, 2},
+                  {K::MoveToNextPage},
+                  {K::MoveToNextLine, 5},
+                  {K::SelectPreviousPage}});
+    EXPECT_GE(wrapping->caretPosition(), 0);
+    EXPECT_LE(wrapping->caretPosition(), size);
+    EXPECT_LE(wrapping->selectionAnchor(), size);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wrapping->complete(); }, 120000));
+    press(label, {{K::MoveToEndOfDocument}, {K::MoveToPreviousLine, 2}, {K::MoveToEndOfLine}});
+    // Two lines up from the empty last line, the end of the last line but one: before its
+    // line break, the last line's 15 characters and its own break.
+    EXPECT_EQ(wrapping->caretPosition(), size - 16);
+    // A page up keeps the x of the end of that line, on the first line; a page down with shift
+    // selects from there to the empty last line.
+    press(label, {{K::MoveToPreviousPage}, {K::SelectNextPage}});
+    EXPECT_EQ(wrapping->selectionAnchor(), int(QStringLiteral("• a short line").size()));
+    EXPECT_EQ(wrapping->caretPosition(), size);
+}
+
 // The focused label draws its caret as the text view draws its cursor, with a selection and
 // without, pixel for pixel; and none without the focus.
 TEST(LabelCaret, DrawsTheCaretAsTheTextView) {
