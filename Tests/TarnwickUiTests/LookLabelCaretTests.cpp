@@ -161,12 +161,14 @@ TEST(LabelCaret, KeysMoveTheCaretAsInTheTextView) {
 }
 
 // The characters and words a key moves over are the view's in any script and among any
-// separators.
+// separators, from either end of the text, and the arrows go the other way in a text that
+// reads from right to left.
 TEST(LabelCaret, CharactersAndWordsAreTheTextViewsAnywhere) {
     const QString texts[] = {
         QStringLiteral("a.b,c?d!e@f#g$h:i;j-k<l>m[n]o(p)q{r}s=t/u+v%w&x^y*z'A\"B`C~D|E\\F _G"),
         QStringLiteral("Диск заполнен; 日本語 text, e\u0301e\u0301 and 🇩🇪🇫🇷 flags 😀."),
         QStringLiteral("  spaced   out\u00a0words\tand tabs  "),
+        QStringLiteral("שלום עולם, the disk is full: דיסק 42."),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
@@ -175,18 +177,20 @@ TEST(LabelCaret, CharactersAndWordsAreTheTextViewsAnywhere) {
         const int size = int(text.size());
         for (const QKeySequence::StandardKey key :
              {K::MoveToNextChar, K::MoveToNextWord, K::MoveToPreviousChar, K::MoveToPreviousWord}) {
-            const bool forward = key == K::MoveToNextChar || key == K::MoveToNextWord;
-            for (QWidget* target :
-                 {static_cast<QWidget*>(shown.label), static_cast<QWidget*>(shown.view)}) {
-                QTest::mouseClick(clickedIn(target), Qt::LeftButton, {},
-                                  pointAt(clickedIn(target), 0.5, 0.5));
-                press(target, {{forward ? K::MoveToStartOfDocument : K::MoveToEndOfDocument}});
-            }
-            for (int step = 0; step < size; ++step) {
-                SCOPED_TRACE(step);
-                press(shown.label, {{key}});
-                press(shown.view, {{key}});
-                ASSERT_EQ(label->caretPosition(), shown.view->textCursor().position());
+            for (const QKeySequence::StandardKey from :
+                 {K::MoveToStartOfDocument, K::MoveToEndOfDocument}) {
+                for (QWidget* target :
+                     {static_cast<QWidget*>(shown.label), static_cast<QWidget*>(shown.view)}) {
+                    QTest::mouseClick(clickedIn(target), Qt::LeftButton, {},
+                                      pointAt(clickedIn(target), 0.5, 0.5));
+                    press(target, {{from}});
+                }
+                for (int step = 0; step < size; ++step) {
+                    SCOPED_TRACE(step);
+                    press(shown.label, {{key}});
+                    press(shown.view, {{key}});
+                    ASSERT_EQ(label->caretPosition(), shown.view->textCursor().position());
+                }
             }
         }
     }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <iterator>
+#include <string_view>
 
 namespace tarnwick {
 namespace {
@@ -144,6 +144,45 @@ int previousWordFrom(const SelectableText& units, int position) {
     return previousWord(units.text(), position, block.start);
 }
 
+// Whether a paragraph reads from right to left: as its first character of a strong
+// direction says, as a text document decides it.
+bool readsRightToLeft(const QString& text, SelectableText::Range block) {
+    for (int index = block.start; index < block.end; ++index) {
+        char32_t c = text[index].unicode();
+        if (QChar::isHighSurrogate(c) && index + 1 < block.end &&
+            text[index + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[index], text[index + 1]);
+            ++index;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The left and right arrows move back and forth in a paragraph that reads from right to left.
+Step mirrored(Step step) {
+    switch (step) {
+    case Step::nextCharacter:
+        return Step::previousCharacter;
+    case Step::previousCharacter:
+        return Step::nextCharacter;
+    case Step::nextWord:
+        return Step::previousWord;
+    case Step::previousWord:
+        return Step::nextWord;
+    default:
+        return step;
+    }
+}
+
 bool isVertical(Step step) {
     return step == Step::lineDown || step == Step::lineUp || step == Step::pageDown ||
            step == Step::pageUp;
@@ -164,6 +203,8 @@ std::optional<LabelCaret::Key> LabelCaret::keyOf(const QKeyEvent* event) {
 bool LabelCaret::move(LaidOutText& laidOut, const SelectableText& units, LabelSelection& selection,
                       Key key) {
     key = atTheEdge(laidOut, selection.position(), key);
+    if (readsRightToLeft(units.text(), units.blockAt(selection.position())))
+        key.step = mirrored(key.step);
     const std::optional<int> to = target(laidOut, units, selection, key);
     if (!to)
         return false;

@@ -97,6 +97,7 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
     shown_ = Shown{text(), textFormat(), alignment(), textInteractionFlags()};
     styled_ = std::move(styled);
     selection_.reset();
+    caret_.forgetX();
     selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
@@ -199,6 +200,7 @@ void WrappingLabel::sync() const {
     if (textChanged || !styled_) {
         styled_ = std::make_shared<const StyledText>(styledText(current.text, current.format));
         selection_.reset();
+        caret_.forgetX();
     }
     selectable_.reset();
     laidOut_.clear();

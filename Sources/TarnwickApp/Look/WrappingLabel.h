@@ -116,7 +116,7 @@ private:
     // What the mouse and the keys select; its position is the caret's.
     mutable LabelSelection selection_;
     mutable std::unique_ptr<SelectableText> selectable_;
-    LabelCaret caret_;
+    mutable LabelCaret caret_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
     quint64 renderings_ = 0;
     qsizetype pendingLength_ = 0;
