@@ -411,13 +411,16 @@ TEST(WrappingLabelLook, TheKeyboardSelectsInTheLabelItself) {
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
-// Copying and selecting all in the label are its own, whatever shortcuts the window holds.
+// Copying, selecting all and moving the caret in the label are its own, whatever shortcuts the
+// window holds.
 TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
     QLabel* label = addAnswer(column, text);
     int triggered = 0;
-    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::SelectAll}) {
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Copy, QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
+          QKeySequence::SelectEndOfLine}) {
         auto* action = new QAction(&column.window);
         action->setShortcut(key);
         QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
@@ -429,6 +432,11 @@ TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
+    // And so are the keys that move the caret.
+    QTest::keyClick(label, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("space is low on alpha."));
     EXPECT_EQ(triggered, 0);
 }
 
