@@ -486,10 +486,13 @@ TEST(WrappingLabelLook, TextOfAnyShapeIsLaidOutWhole) {
         };
         const int length = int(styledText(label->text(), label->textFormat()).text.size());
         ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut() == length; }, 60000));
+        // Lines follow each other; only the last may be empty, as after a final line break.
         int expectedStart = 0;
-        for (const LaidOutText::Line& line : wrappingOf(label)->lines()) {
-            EXPECT_EQ(line.start, expectedStart);
-            expectedStart = line.start + line.length;
+        const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            EXPECT_EQ(lines[index].start, expectedStart);
+            EXPECT_TRUE(lines[index].length > 0 || index + 1 == lines.size()) << index;
+            expectedStart = lines[index].start + lines[index].length;
         }
         column.show();
         expectShownWhole(label);

@@ -238,15 +238,17 @@ LaidOutText::Span LaidOutText::lineAround(int position) const {
 
 // The lines of a window: a window that ends after a line break but not the text holds an
 // empty line after it, which is the next window's first.
-int LaidOutText::lineCount(std::size_t window) const {
-    const QTextLayout& layout = drawn(window);
-    const Window& extent = windows_[window];
+int LaidOutText::lineCount(const QTextLayout& layout, const Window& window) const {
     int count = layout.lineCount();
-    if (extent.start + extent.length < text_->text.size()) {
-        while (count > 1 && layout.lineAt(count - 1).textStart() >= extent.length)
+    if (window.start + window.length < text_->text.size()) {
+        while (count > 1 && layout.lineAt(count - 1).textStart() >= window.length)
             --count;
     }
     return count;
+}
+
+int LaidOutText::lineCount(std::size_t window) const {
+    return lineCount(drawn(window), windows_[window]);
 }
 
 std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) const {
@@ -316,12 +318,12 @@ void LaidOutText::drawCaret(QPainter* painter, const QPointF& origin, int positi
 
 QList<LaidOutText::Line> LaidOutText::lines() const {
     QList<Line> result;
-    for (std::size_t window = 0; window < windows_.size(); ++window) {
-        const QTextLayout& layout = drawn(window);
-        for (int index = 0; index < lineCount(window); ++index) {
-            const QTextLine line = layout.lineAt(index);
-            result.append({windows_[window].start + line.textStart(), line.textLength(),
-                           line.naturalTextWidth()});
+    for (const Window& window : windows_) {
+        const std::unique_ptr<QTextLayout> layout = layoutOf(window.start, window.length);
+        for (int index = 0; index < lineCount(*layout, window); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            result.append(
+                {window.start + line.textStart(), line.textLength(), line.naturalTextWidth()});
         }
     }
     return result;

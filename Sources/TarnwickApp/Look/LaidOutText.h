@@ -91,6 +91,7 @@ private:
 
     std::unique_ptr<QTextLayout> layoutOf(int start, int length, int* lines = nullptr) const;
     int windowEnd(int start, int size) const;
+    int lineCount(const QTextLayout& layout, const Window& window) const;
     int lineCount(std::size_t window) const;
     int xToCursor(std::size_t window, int line, qreal x) const;
     void layOutWindow();
