@@ -2,7 +2,7 @@
 // window: the longest stall while it opens, while its last turn's 1,000 sources open, while a
 // 256 KiB answer shows, and the longest frame while it is scrolled, a wheel step at a time and
 // by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown, resized,
-// selected in with the mouse and copied, and answers of 1 MiB given the keyboard focus.
+// selected in with the mouse and copied, and given the keyboard focus and moved in by keys.
 // Run by hand: build/bin/assistant-bench.
 #include "LargestReply.h"
 #include "StallMeter.h"
@@ -15,6 +15,7 @@
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -24,12 +25,14 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -356,7 +359,7 @@ SelectionStalls selectInAnswer() {
     });
     stalls.pasteText = stallOf([] { QApplication::clipboard()->mimeData()->text(); });
     stalls.pasteHtml = stallOf([] { QApplication::clipboard()->mimeData()->html(); });
-    stalls.viewBuilt = label->textView() != nullptr;
+    stalls.viewBuilt = label->findChild<QTextEdit*>() != nullptr;
     return stalls;
 }
 
@@ -403,31 +406,53 @@ BENCHMARK(selectInAnswerOfShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Keyboard focus on the answer, which brings the text view and its caret: the longest stall
-// and the time until the view is shown. The view lays out its text whole in one step: answers
-// of 8 MiB would hold the window for hours, so only those of 1 MiB are focused.
-void focusAnswerOfShape(benchmark::State& state) {
-    const QString id = shapeId(shapes.at(state.range(0)).first, 1);
-    state.SetLabel(id.toStdString());
+// The longest stall of `times` presses of `key` in a row, each with the event loop's work
+// after it.
+qint64 stallOfKeys(QWidget* label, QKeySequence::StandardKey key, int times) {
     qint64 worst = 0;
-    qint64 longest = 0;
+    for (int time = 0; time < times; ++time)
+        worst = std::max(worst, stallOf([&] { sendKey(label, key); }));
+    return worst;
+}
+
+// A keyboard user in the answer shown: the focus given by Tab, then each family of caret keys
+// (characters, words, lines, pages, the end of the text with shift and its start), and
+// assistive technology asking for the answer's name. No step may hold the window long, and no
+// text view may be built for them.
+void keyboardInAnswerOfShape(benchmark::State& state) {
+    const QString id = shapeId(shapes.at(state.range(0)).first, shapeMiB.at(state.range(1)));
+    state.SetLabel(id.toStdString());
+    std::map<std::string, qint64> worst;
+    const auto keep = [&worst](const char* name, qint64 stall) {
+        worst[name] = std::max(worst[name], stall);
+    };
+    bool viewBuilt = false;
     for (auto _ : state) {
         showConversation(id);
         WrappingLabel* label = answerLabel();
-        const bench::StallMeter meter;
-        QElapsedTimer clock;
-        clock.start();
-        label->setFocus(Qt::TabFocusReason);
-        runUntil([label] { return label->textView() && label->textView()->isVisible(); }, 0);
-        longest = std::max(longest, clock.elapsed());
-        runUntil([] { return true; }, 200);
-        worst = std::max(worst, meter.longestMs());
+        keep("focus_stall_ms", stallOf([label] { label->setFocus(Qt::TabFocusReason); }));
+        keep("character_stall_ms", stallOfKeys(label, QKeySequence::SelectNextChar, 20));
+        keep("word_stall_ms", stallOfKeys(label, QKeySequence::MoveToNextWord, 20));
+        keep("line_stall_ms", stallOfKeys(label, QKeySequence::SelectNextLine, 20));
+        keep("page_stall_ms", stallOfKeys(label, QKeySequence::MoveToNextPage, 2));
+        keep("select_to_end_stall_ms", stallOfKeys(label, QKeySequence::SelectEndOfDocument, 1));
+        keep("line_up_at_end_stall_ms", stallOfKeys(label, QKeySequence::MoveToPreviousLine, 20));
+        keep("start_stall_ms", stallOfKeys(label, QKeySequence::MoveToStartOfDocument, 1));
+        keep("accessible_name_ms", stallOf([label] {
+                 QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+             }));
+        viewBuilt = viewBuilt || label->findChild<QTextEdit*>() != nullptr;
         label->clearFocus();
     }
-    state.counters["worst_main_thread_stall_ms"] = double(worst);
-    state.counters["until_view_shown_ms"] = double(longest);
+    for (const auto& [name, stall] : worst)
+        state.counters[name] = double(stall);
+    state.counters["answer_mib"] = shapeMiB.at(state.range(1));
+    state.counters["text_view_built"] = viewBuilt ? 1 : 0;
 }
-BENCHMARK(focusAnswerOfShape)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(keyboardInAnswerOfShape)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

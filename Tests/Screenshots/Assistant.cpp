@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 
 using namespace std::chrono_literals;
 
@@ -149,6 +150,27 @@ QList<State> assistantStates() {
                  rows.first()->setFocus(Qt::OtherFocusReason);
                  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
                  QApplication::sendEvent(rows.first(), &tab);
+             }
+             co_await stage.pause(200ms);
+         }},
+        // The first answer given the keyboard focus, a few words selected with the keys: the
+        // caret at the selection's end.
+        {QStringLiteral("assistant-answer-caret"),
+         WindowRegistry::assistant,
+         {},
+         [](Stage& stage) -> QCoro::Task<> {
+             co_await connected(stage);
+             const auto& turns = assistant(stage)->transcript()->turnViews();
+             QLabel* answer = turns.isEmpty()
+                                  ? nullptr
+                                  : turns.first()->findChild<QLabel*>(QStringLiteral("answer"));
+             if (answer) {
+                 answer->setFocus(Qt::TabFocusReason);
+                 for (int word = 0; word < 4; ++word) {
+                     QKeyEvent key(QEvent::KeyPress, Qt::Key_Right,
+                                   Qt::ControlModifier | Qt::ShiftModifier);
+                     QApplication::sendEvent(answer, &key);
+                 }
              }
              co_await stage.pause(200ms);
          }},

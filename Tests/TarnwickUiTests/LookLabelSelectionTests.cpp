@@ -1,3 +1,5 @@
+#include "LabelTexts.h"
+#include "ReferenceView.h"
 #include "ShownText.h"
 #include "Support/VirtualServer.h"
 #include "TarnwickApp/Assistant/Labels.h"
@@ -120,6 +122,13 @@ const Named gestures[] = {
          QTest::mouseClick(target, Qt::LeftButton, {}, point({0.8, 0.1}));
          QTest::mouseClick(target, Qt::LeftButton, Qt::ShiftModifier, point({0.25, 0.6}));
      }},
+    {"click and select with keys",
+     [](QWidget* target, auto point) {
+         QTest::mouseClick(target, Qt::LeftButton, {}, point({0.3, 0.2}));
+         QTest::keyClick(target, Qt::Key_Down, Qt::ShiftModifier);
+         QTest::keyClick(target, Qt::Key_Down, Qt::ShiftModifier);
+         QTest::keyClick(target, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+     }},
     {"select all",
      [](QWidget* target, auto point) {
          QTest::mouseClick(target, Qt::LeftButton, {}, point({0.5, 0.5}));
@@ -127,35 +136,10 @@ const Named gestures[] = {
      }},
 };
 
-struct Text {
-    const char* name;
-    QString text;
-    Format format;
-};
-
-// Short and long texts, a long one laid out in several parts that a selection crosses.
-const Text texts[] = {
-    {"short", QStringLiteral("Disk space is *low* on alpha: run `df -h` and check."),
-     Format::rendered},
-    {"words", QStringLiteral("An answer line with *emphasis*, `code-x` and words. ").repeated(400),
-     Format::rendered},
-    {"no space", QStringLiteral("abcdefghij").repeated(500) + QStringLiteral(" end"),
-     Format::rendered},
-    {"no space with separators", QStringLiteral("path/to-file.name:42,").repeated(250),
-     Format::rendered},
-    {"runs of separators", QStringLiteral("Wait... what?! path//to--x,, ok ").repeated(200),
-     Format::rendered},
-    {"lines", QStringLiteral("- first item\n- second **item** here\n\n").repeated(150),
-     Format::rendered},
-    {"emphasis", QStringLiteral("*a*b").repeated(1500), Format::rendered},
-    {"plain paragraphs",
-     QStringLiteral("How much disk\nspace is left on\r\nalpha and beta?\n\nNow"), Format::plain},
-};
-
 // Every gesture on every text.
-QList<std::pair<Text, Named>> cases() {
-    QList<std::pair<Text, Named>> all;
-    for (const Text& text : texts) {
+QList<std::pair<LabelText, Named>> cases() {
+    QList<std::pair<LabelText, Named>> all;
+    for (const LabelText& text : labelTexts) {
         for (const Named& named : gestures)
             all.append({text, named});
     }
@@ -187,13 +171,12 @@ TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
         Shown drawn(text.text, text.format);
         const QPoint origin = drawn.label->contentsRect().topLeft();
         named.gesture(drawn.label, [&](At at) { return pointIn(drawn.label, origin, at); });
-        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        EXPECT_EQ(drawn.label->findChild<QTextEdit*>(), nullptr);
         const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
 
         Shown viewed(text.text, text.format);
-        viewed.label->setFocus();
-        QTextEdit* view = wrappingOf(viewed.label)->textView();
-        ASSERT_NE(view, nullptr);
+        QTextEdit* view = referenceView(viewed.label, &viewed.window);
+        view->show();
         ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
         named.gesture(view->viewport(),
                       [&](At at) { return pointIn(view->viewport(), QPoint(), at); });
@@ -231,9 +214,7 @@ QAction* itemNamed(const QMenu* menu, const char* name) {
 TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
     const QString text = QStringLiteral("Disk space is *low* on alpha.");
     Shown viewed(text, Format::rendered);
-    viewed.label->setFocus();
-    QTextEdit* view = wrappingOf(viewed.label)->textView();
-    ASSERT_NE(view, nullptr);
+    QTextEdit* view = referenceView(viewed.label, &viewed.window);
     Shown drawn(text, Format::rendered);
     for (const bool selected : {false, true}) {
         SCOPED_TRACE(selected);
@@ -249,7 +230,7 @@ TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(itemsOf(menu), itemsOf(expected.get()));
-        EXPECT_EQ(wrappingOf(drawn.label)->textView(), nullptr);
+        EXPECT_EQ(drawn.label->findChild<QTextEdit*>(), nullptr);
         menu->close();
     }
 
@@ -281,10 +262,14 @@ TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
     QTest::mouseMove(drawn.label, point({0.6, 0.7}));
     QTest::mouseRelease(drawn.label, Qt::LeftButton, {}, point({0.6, 0.7}));
     Shown viewed(text, Format::rendered);
-    const QImage unselected = viewed.label->grab().toImage();
-    viewed.label->setFocus();
-    QTextEdit* view = wrappingOf(viewed.label)->textView();
-    ASSERT_NE(view, nullptr);
+    // The view in a widget of its own where the label stands.
+    auto* holder = new QWidget(&viewed.window);
+    holder->setGeometry(viewed.label->geometry());
+    viewed.label->hide();
+    QTextEdit* view = referenceView(viewed.label, holder);
+    view->move(viewed.label->contentsRect().topLeft());
+    holder->show();
+    const QImage unselected = holder->grab().toImage();
     QTextCursor cursor = view->textCursor();
     const QString selected = wrappingOf(drawn.label)->selectedText();
     ASSERT_FALSE(selected.isEmpty());
@@ -292,9 +277,8 @@ TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
     cursor.setPosition(cursor.position() + int(selected.size()), QTextCursor::KeepAnchor);
     view->setTextCursor(cursor);
     ASSERT_EQ(view->textCursor().selectedText(), selected);
-    for (Shown* shown : {&drawn, &viewed})
-        shown->label->clearFocus();
-    EXPECT_EQ(drawn.label->grab().toImage(), viewed.label->grab().toImage());
+    drawn.label->clearFocus();
+    EXPECT_EQ(drawn.label->grab().toImage(), holder->grab().toImage());
     EXPECT_NE(drawn.label->grab().toImage(), unselected);
 }
 
@@ -322,10 +306,9 @@ TEST(LabelSelectionOnX11, FillsTheSelectionClipboardAsTheTextView) {
 
         QApplication::clipboard()->clear(QClipboard::Selection);
         Shown viewed(text.text, text.format, false);
-        // A window that is not active gives no focus: a caret key brings the view.
-        QTest::keyClick(viewed.label, Qt::Key_Right);
-        ASSERT_NE(wrappingOf(viewed.label)->textView(), nullptr);
-        QWidget* view = wrappingOf(viewed.label)->textView()->viewport();
+        QTextEdit* shownView = referenceView(viewed.label, &viewed.window);
+        shownView->show();
+        QWidget* view = shownView->viewport();
         named.gesture(view, [&](At at) { return pointIn(view, QPoint(), at); });
         const Outcome reference = primarySelection();
 

@@ -1,3 +1,4 @@
+#include "LabelTexts.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
@@ -19,6 +20,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -162,19 +164,38 @@ TEST(WrappingLabelLook, CopyGivesTheTextAsItStands) {
     EXPECT_EQ(QApplication::clipboard()->text(), longPath);
 }
 
-// Windows carry a style sheet, under which children do not follow their parent's font.
+// The height of `text` in `font` as a read-only text view lays it out at `width`.
+int viewHeight(const QString& text, Format format, const QFont& font, int width) {
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    if (format == Format::plain)
+        document.setPlainText(text);
+    else
+        document.setHtml(rendered(text));
+    document.setTextWidth(width);
+    return int(std::ceil(document.size().height()));
+}
+
+// Windows carry a style sheet, under which children do not follow their parent's font; the
+// label draws in its own, also while it has the keyboard focus.
 TEST(WrappingLabelLook, ShowsTheTextInTheLabelsFontUnderAStyleSheet) {
     Column column(400);
     column.window.setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
-    QLabel* label = makeLabel(QStringLiteral("What is happening?"), Format::plain,
-                              fixedFont(28, QFont::Bold), Theme::text(), false, &column.window);
+    const QString text = QStringLiteral("What is happening?");
+    QLabel* label = makeLabel(text, Format::plain, fixedFont(28, QFont::Bold), Theme::text(), false,
+                              &column.window);
     column.add(label);
     column.activate();
     EXPECT_GE(label->height(), QFontMetrics(fixedFont(28, QFont::Bold)).lineSpacing());
     label->setFocus();
-    const QTextEdit* view = wrappingOf(label)->textView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->document()->defaultFont(), label->font());
+    EXPECT_EQ(label->font(), fixedFont(28, QFont::Bold));
+    EXPECT_EQ(
+        label->heightForWidth(label->width()),
+        viewHeight(text, Format::plain, fixedFont(28, QFont::Bold), label->contentsRect().width()));
 }
 
 // The first row of the label's pixels that holds anything drawn.
@@ -191,7 +212,7 @@ int firstDrawnRow(QWidget* label) {
 }
 
 // A label taller than its text places the text as a label does: centred unless aligned; and
-// the view, when it comes, takes the text's place.
+// the keyboard focus moves nothing.
 TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
     struct Case {
         Qt::Alignment alignment;
@@ -212,31 +233,91 @@ TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
         EXPECT_GE(drawn, placed.expectedTop);
         EXPECT_LT(drawn, placed.expectedTop + line);
         label->setFocus();
-        const QTextEdit* view = wrappingOf(label)->textView();
-        ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->geometry().top(), placed.expectedTop);
-        EXPECT_EQ(view->geometry().height(), line);
+        EXPECT_EQ(firstDrawnRow(label), drawn);
         label->clearFocus();
     }
 }
 
-// Assistive technology hears the label, or nothing when the label is kept from it, never the
-// view that draws the text as well.
-TEST(WrappingLabelLook, TheViewInsideIsNotPresentedOnItsOwn) {
+// What assistive technology reads of a label.
+struct Heard {
+    QAccessible::Role role;
+    QString name;
+    QString value;
+    QString description;
+    quint64 state;
+    int children;
+    bool image;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << "role " << heard.role << ", name \"" << heard.name.left(80).toStdString()
+         << "\", value \"" << heard.value.toStdString() << "\", state " << heard.state
+         << ", children " << heard.children << ", image " << heard.image;
+}
+
+Heard heard(QWidget* widget) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    QAccessible::State state = element->state();
+    quint64 bits = 0;
+    static_assert(sizeof(state) <= sizeof(bits));
+    std::memcpy(&bits, &state, sizeof(state));
+    return {element->role(),
+            element->text(QAccessible::Name),
+            element->text(QAccessible::Value),
+            element->text(QAccessible::Description),
+            bits,
+            element->childCount(),
+            element->interface_cast(QAccessible::ImageInterface) != nullptr};
+}
+
+// Assistive technology hears a label as Qt's own label with the same text, format and
+// interaction, its text as plain text, also with the keyboard focus; and nothing else.
+TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
+    for (const LabelText& text : labelTexts) {
+        SCOPED_TRACE(text.name);
+        Column column(320);
+        QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
+                                  true, &column.window);
+        column.add(label);
+        column.activate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        auto* own = new QLabel(&column.window);
+        own->setTextFormat(label->textFormat());
+        own->setText(label->text());
+        own->setTextInteractionFlags(label->textInteractionFlags());
+        own->setGeometry(label->geometry());
+        own->show();
+        EXPECT_EQ(heard(label), heard(own));
+        label->setFocus(Qt::TabFocusReason);
+        const Heard focused = heard(label);
+        own->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(focused, heard(own));
+        EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    }
+}
+
+// A label kept from assistive technology is heard as nothing, and a heading as a heading.
+TEST(WrappingLabelLook, AssistiveTechnologyHearsHiddenLabelsAndHeadingsAsMarked) {
     Column column(240);
-    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
-    label->setText(QStringLiteral("Your phrase: blue sky"));
-    column.add(label);
+    QLabel* hidden = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
+    // Marked first, as screens mark them: the toolkit makes a label's interface when its text
+    // is first set.
+    hideFromAccessibility(hidden);
+    hidden->setText(QStringLiteral("Your phrase: blue sky"));
+    QLabel* heading = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    markAsHeading(heading);
+    heading->setText(QStringLiteral("Sources"));
+    column.add(hidden);
+    column.add(heading);
     column.activate();
-    label->setFocus();
-    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
-    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(
-        static_cast<QTextEdit*>(wrappingOf(label)->textView()));
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->state().invisible);
-    EXPECT_TRUE(view->text(QAccessible::Name).isEmpty());
-    EXPECT_TRUE(view->text(QAccessible::Value).isEmpty());
-    EXPECT_EQ(view->childCount(), 0);
+    QAccessibleInterface* unheard = QAccessible::queryAccessibleInterface(hidden);
+    EXPECT_TRUE(unheard->state().invisible);
+    EXPECT_TRUE(unheard->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(unheard->childCount(), 0);
+    QAccessibleInterface* head = QAccessible::queryAccessibleInterface(heading);
+    EXPECT_EQ(head->role(), QAccessible::Heading);
+    EXPECT_EQ(head->text(QAccessible::Name), QStringLiteral("Sources"));
 }
 
 // Counts the presses that reach it.
@@ -290,7 +371,7 @@ TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     QTest::mouseMove(label, QPoint(label->width() / 2, label->height() - 2));
     QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 2));
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, label->height() - 2));
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
     EXPECT_EQ(wrappingOf(label)->selectedText(), text);
     QApplication::clipboard()->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
@@ -305,45 +386,41 @@ TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
-// A key that moves the caret brings the view with what the mouse selected, and so does focus
-// given other than by a click; the view stays while something is selected in it and goes when
-// the focus leaves with nothing selected.
-TEST(WrappingLabelLook, TheKeyboardBringsTheViewWhileInUse) {
+// A key that moves the caret extends what the mouse selected in the label itself, and focus
+// given other than by a click goes to the label; the selection stays while the focus is
+// elsewhere, and no view comes.
+TEST(WrappingLabelLook, TheKeyboardSelectsInTheLabelItself) {
     Column column(320);
     QLabel* label = addAnswer(column, QStringLiteral("Disk space is low on alpha."));
     QPushButton* elsewhere = addElsewhere(column);
     column.activate();
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, label->height() / 2));
     EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk"));
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
     QTest::keyClick(label, Qt::Key_Right, Qt::ShiftModifier);
-    const QTextEdit* view = wrappingOf(label)->textView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->hasFocus());
-    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("Disk "));
+    EXPECT_TRUE(label->hasFocus());
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk "));
 
     elsewhere->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
-    EXPECT_NE(wrappingOf(label)->textView(), nullptr);
-
-    QTest::mouseClick(static_cast<QTextEdit*>(wrappingOf(label)->textView())->viewport(),
-                      Qt::LeftButton, {}, QPoint(2, 2));
-    elsewhere->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->textView() == nullptr; }));
-    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk "));
 
     label->setFocus(Qt::ShortcutFocusReason);
-    ASSERT_NE(wrappingOf(label)->textView(), nullptr);
-    EXPECT_TRUE(wrappingOf(label)->textView()->hasFocus());
+    EXPECT_TRUE(label->hasFocus());
+    QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("Disk space is low on alpha."));
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
 }
 
-// Copying and selecting all in the label are its own, whatever shortcuts the window holds.
+// Copying, selecting all and moving the caret in the label are its own, whatever shortcuts the
+// window holds.
 TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
     QLabel* label = addAnswer(column, text);
     int triggered = 0;
-    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::SelectAll}) {
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Copy, QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
+          QKeySequence::SelectEndOfLine}) {
         auto* action = new QAction(&column.window);
         action->setShortcut(key);
         QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
@@ -355,24 +432,32 @@ TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
+    // And so are the keys that move the caret.
+    QTest::keyClick(label, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("space is low on alpha."));
     EXPECT_EQ(triggered, 0);
 }
 
-TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsTheView) {
+// Assistive technology listening changes nothing in how a label draws its text.
+TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsNoView) {
     Column column(320);
     QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     label->setText(QStringLiteral("Connected"));
     column.add(label);
     column.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(wrappingOf(label)->textView(), nullptr);
+    const QImage drawn = label->grab().toImage();
     QAccessible::setActive(true);
     if (!QAccessible::isActive())
         GTEST_SKIP() << "this platform has no bridge to assistive technology";
-    label->update();
-    const bool viewMade = QTest::qWaitFor([&] { return wrappingOf(label)->textView(); }, 10000);
+    label->repaint();
+    QCoreApplication::processEvents();
+    const QImage listened = label->grab().toImage();
     QAccessible::setActive(false);
-    EXPECT_TRUE(viewMade);
+    EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    EXPECT_EQ(listened, drawn);
 }
 
 // Whatever the shape of a text, every character is laid out in lines no wider than the label.
@@ -401,10 +486,13 @@ TEST(WrappingLabelLook, TextOfAnyShapeIsLaidOutWhole) {
         };
         const int length = int(styledText(label->text(), label->textFormat()).text.size());
         ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut() == length; }, 60000));
+        // Lines follow each other; only the last may be empty, as after a final line break.
         int expectedStart = 0;
-        for (const LaidOutText::Line& line : wrappingOf(label)->lines()) {
-            EXPECT_EQ(line.start, expectedStart);
-            expectedStart = line.start + line.length;
+        const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            EXPECT_EQ(lines[index].start, expectedStart);
+            EXPECT_TRUE(lines[index].length > 0 || index + 1 == lines.size()) << index;
+            expectedStart = lines[index].start + lines[index].length;
         }
         column.show();
         expectShownWhole(label);
@@ -428,18 +516,8 @@ TEST(WrappingLabelLook, HeightsAreThoseOfTheTextView) {
                 QWidget holder;
                 QLabel* label =
                     makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &holder);
-                QTextDocument document;
-                document.setDefaultFont(label->font());
-                document.setDocumentMargin(0);
-                QTextOption option = document.defaultTextOption();
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                document.setDefaultTextOption(option);
-                if (format == Format::plain)
-                    document.setPlainText(text);
-                else
-                    document.setHtml(rendered(text));
-                document.setTextWidth(width);
-                EXPECT_EQ(label->heightForWidth(width), int(std::ceil(document.size().height())));
+                EXPECT_EQ(label->heightForWidth(width),
+                          viewHeight(text, format, label->font(), width));
             }
         }
     }

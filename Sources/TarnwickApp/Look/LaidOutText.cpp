@@ -201,7 +201,7 @@ int LaidOutText::hitTest(const QPointF& point, bool* onText,
         const QRectF natural = hit.naturalTextRect();
         *onText = natural.left() <= point.x() && point.x() <= natural.right();
     }
-    return window->start + hit.xToCursor(point.x());
+    return window->start + xToCursor(std::size_t(window - windows_.cbegin()), line, point.x());
 }
 
 // The window whose lines hold `position`; the end of the text is in the last one.
@@ -223,11 +223,104 @@ LaidOutText::Caret LaidOutText::caretAt(int position) const {
     return {start + line.textStart(), line.cursorToX(position - start)};
 }
 
+bool LaidOutText::holds(int position) const {
+    return position < laidOut_ || (finished() && position <= laidOut_);
+}
+
+LaidOutText::Span LaidOutText::lineAround(int position) const {
+    const std::size_t index = windowAt(position);
+    const int start = windows_[index].start;
+    const QTextLine line = drawn(index).lineForTextPosition(position - start);
+    if (!line.isValid())
+        return {position, position};
+    return {start + line.textStart(), start + line.textStart() + line.textLength()};
+}
+
+// The lines of a window: a window that ends after a line break but not the text holds an
+// empty line after it, which is the next window's first.
+int LaidOutText::lineCount(const QTextLayout& layout, const Window& window) const {
+    int count = layout.lineCount();
+    if (window.start + window.length < text_->text.size()) {
+        while (count > 1 && layout.lineAt(count - 1).textStart() >= window.length)
+            --count;
+    }
+    return count;
+}
+
+int LaidOutText::lineCount(std::size_t window) const {
+    return lineCount(drawn(window), windows_[window]);
+}
+
+std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) const {
+    std::size_t index = windowAt(position);
+    int number = drawn(index).lineForTextPosition(position - windows_[index].start).lineNumber();
+    number += down ? 1 : -1;
+    if (number < 0) {
+        if (index == 0)
+            return std::nullopt;
+        --index;
+        number = lineCount(index) - 1;
+    } else if (number >= lineCount(index)) {
+        if (index + 1 == windows_.size())
+            return std::nullopt;
+        ++index;
+        number = 0;
+    }
+    return windows_[index].start + xToCursor(index, number, x);
+}
+
+// Where a text document places the caret for `x` on a line: as QTextLine::xToCursor does, and
+// right of a window's last line before its last character, as on every line but the text's
+// last, where a line break follows that character.
+int LaidOutText::xToCursor(std::size_t window, int line, qreal x) const {
+    const QTextLayout& layout = drawn(window);
+    const QTextLine shown = layout.lineAt(line);
+    const int position = shown.xToCursor(x);
+    const Window& extent = windows_[window];
+    if (line == layout.lineCount() - 1 && extent.start + extent.length < text_->text.size() &&
+        position == shown.textStart() + shown.textLength())
+        return layout.previousCursorPosition(position);
+    return position;
+}
+
+int LaidOutText::onFirstLine(qreal x) const {
+    return windows_.empty() ? 0 : xToCursor(0, 0, x);
+}
+
+int LaidOutText::onLastLine(qreal x) const {
+    if (windows_.empty())
+        return 0;
+    const std::size_t last = windows_.size() - 1;
+    return windows_.back().start + xToCursor(last, lineCount(last) - 1, x);
+}
+
+QRectF LaidOutText::caretRect(int position, int width) const {
+    if (windows_.empty() || !holds(position))
+        return {};
+    const std::size_t index = windowAt(position);
+    const Window& window = windows_[index];
+    const QTextLine line = drawn(index).lineForTextPosition(position - window.start);
+    if (!line.isValid())
+        return {};
+    return {line.cursorToX(position - window.start), window.top + line.y(), qreal(width),
+            line.height()};
+}
+
+void LaidOutText::drawCaret(QPainter* painter, const QPointF& origin, int position,
+                            int width) const {
+    if (windows_.empty() || !holds(position))
+        return;
+    const std::size_t index = windowAt(position);
+    const Window& window = windows_[index];
+    drawn(index).drawCursor(painter, origin + QPointF(0, window.top), position - window.start,
+                            width);
+}
+
 QList<LaidOutText::Line> LaidOutText::lines() const {
     QList<Line> result;
     for (const Window& window : windows_) {
         const std::unique_ptr<QTextLayout> layout = layoutOf(window.start, window.length);
-        for (int index = 0; index < layout->lineCount(); ++index) {
+        for (int index = 0; index < lineCount(*layout, window); ++index) {
             const QTextLine line = layout->lineAt(index);
             result.append(
                 {window.start + line.textStart(), line.textLength(), line.naturalTextWidth()});

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -59,6 +60,24 @@ public:
         qreal x;
     };
     Caret caretAt(int position) const;
+    // Whether the line that holds `position` is laid out.
+    bool holds(int position) const;
+    // The line that holds `position`: its first position and the one after its last character.
+    struct Span {
+        int start;
+        int end;
+    };
+    Span lineAround(int position) const;
+    // The position nearest to `x` on the line below (`down`) or above the line of `position`;
+    // nothing beyond the first or the last line laid out.
+    std::optional<int> lineBeside(int position, bool down, qreal x) const;
+    // The position nearest to `x` on the first or the last line laid out.
+    int onFirstLine(qreal x) const;
+    int onLastLine(qreal x) const;
+    // The caret at `position`, `width` wide, as a text document draws it; the text's top left
+    // corner at `origin`.
+    QRectF caretRect(int position, int width) const;
+    void drawCaret(QPainter* painter, const QPointF& origin, int position, int width) const;
     // Every line laid out so far.
     QList<Line> lines() const;
 
@@ -72,6 +91,9 @@ private:
 
     std::unique_ptr<QTextLayout> layoutOf(int start, int length, int* lines = nullptr) const;
     int windowEnd(int start, int size) const;
+    int lineCount(const QTextLayout& layout, const Window& window) const;
+    int lineCount(std::size_t window) const;
+    int xToCursor(std::size_t window, int line, qreal x) const;
     void layOutWindow();
     const QTextLayout& drawn(std::size_t window) const;
     std::size_t windowAt(int position) const;

@@ -196,14 +196,15 @@ bool SelectableText::endsParagraph(int position) const {
 }
 
 SelectableText::Range SelectableText::paragraphAt(int position) const {
+    const Range block = blockAt(position);
+    return {block.start, std::min(size(), block.end + 1)};
+}
+
+SelectableText::Range SelectableText::blockAt(int position) const {
     if (styled_->rendered)
         return {0, size()};
-    QTextCursor cursor(&document());
-    cursor.setPosition(position);
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    return {cursor.selectionStart(), cursor.selectionEnd()};
+    const QTextBlock block = document().findBlock(position);
+    return {block.position(), block.position() + block.length() - 1};
 }
 
 QString SelectableText::selected(int start, int end) const {
@@ -213,6 +214,10 @@ QString SelectableText::selected(int start, int end) const {
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     return cursor.selectedText();
+}
+
+QString SelectableText::plainText() const {
+    return styled_->rendered ? plainCopy(styled_->text) : document().toPlainText();
 }
 
 QMimeData* SelectableText::mimeData(int start, int end, Html when) const {

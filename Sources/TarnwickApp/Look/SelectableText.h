@@ -33,6 +33,7 @@ public:
     };
 
     int size() const { return int(styled_->text.size()); }
+    const QString& text() const { return styled_->text; }
     // The word a double click at `position` selects; empty where it selects nothing.
     Range wordAt(int position) const;
     // The start and end of the word that a selection extended by words to `position` takes
@@ -42,6 +43,10 @@ public:
     bool endsParagraph(int position) const;
     // The paragraph a triple click at `position` selects, with the break that ends it.
     Range paragraphAt(int position) const;
+    // The paragraph that holds `position`, without the break that ends it.
+    Range blockAt(int position) const;
+    // The whole text as plain text, as a text document gives it.
+    QString plainText() const;
     // The characters of [start, end), paragraphs separated by U+2029.
     QString selected(int start, int end) const;
     // When the HTML of a copy is made: when a program asks for it, as a text view makes it,

@@ -1,25 +1,21 @@
 #include "TarnwickApp/Look/WrappingLabel.h"
 
+#include "TarnwickApp/Look/LabelAccessible.h"
 #include "TarnwickApp/Look/ReadOnlyTextMenu.h"
 #include "TarnwickApp/Look/Rendered.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDrag>
 #include <QEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QThreadPool>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -37,79 +33,8 @@ constexpr qsizetype renderedInBackground = 16 * 1024;
 // Widths whose layout is kept: the few that layouts ask about while settling.
 constexpr std::size_t keptWidths = 4;
 
-// Set on the view while it shows rich text, which only `rendered` makes.
-const char* const renderedProperty = "tarnwickRendered";
-
-// Marks the view for the accessibility factory, which is asked about every object.
-const char* const unspokenProperty = "tarnwickUnspoken";
-
-// The view is as tall as its text and never scrolls: the wheel goes on to what holds it.
-class TextView final : public QTextEdit {
-public:
-    explicit TextView(QWidget* parent) : QTextEdit(parent) { setProperty(unspokenProperty, true); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-
-    // A copy of rendered text gives it as written, without the joiners that only hold a
-    // command's hyphens to their lines; other text is copied as it stands.
-    QMimeData* createMimeDataFromSelection() const override {
-        QMimeData* selected = QTextEdit::createMimeDataFromSelection();
-        if (!property(renderedProperty).toBool())
-            return selected;
-        const std::unique_ptr<QMimeData> owned(selected);
-        auto* copy = new QMimeData;
-        copy->setText(withoutHyphenJoiners(selected->text()));
-        if (selected->hasHtml())
-            copy->setHtml(withoutHyphenJoiners(selected->html()));
-        return copy;
-    }
-};
-
-// The label speaks for its text, as labels do, or keeps it from assistive technology when
-// told to (a phrase on screen); the view that draws the text is never presented on its own.
-class UnspokenView final : public QAccessibleWidget {
-public:
-    explicit UnspokenView(QWidget* view) : QAccessibleWidget(view, QAccessible::NoRole) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-    QString text(QAccessible::Text) const override { return {}; }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-};
-
-QAccessibleInterface* viewInterface(const QString&, QObject* object) {
-    auto* view = qobject_cast<QTextEdit*>(object);
-    if (view && view->property(unspokenProperty).toBool())
-        return new UnspokenView(view);
-    return nullptr;
-}
-
-// Keys with which a keyboard user moves the caret or the selection in a text view.
-bool movesCaret(QKeyEvent* event) {
-    static const QKeySequence::StandardKey keys[] = {
-        QKeySequence::MoveToNextChar,        QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord,        QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToNextLine,        QKeySequence::MoveToPreviousLine,
-        QKeySequence::MoveToNextPage,        QKeySequence::MoveToPreviousPage,
-        QKeySequence::MoveToStartOfLine,     QKeySequence::MoveToEndOfLine,
-        QKeySequence::MoveToStartOfBlock,    QKeySequence::MoveToEndOfBlock,
-        QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectNextChar,        QKeySequence::SelectPreviousChar,
-        QKeySequence::SelectNextWord,        QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectNextLine,        QKeySequence::SelectPreviousLine,
-        QKeySequence::SelectNextPage,        QKeySequence::SelectPreviousPage,
-        QKeySequence::SelectStartOfLine,     QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfBlock,    QKeySequence::SelectEndOfBlock,
-        QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
-    };
-    return std::any_of(std::begin(keys), std::end(keys),
-                       [event](QKeySequence::StandardKey key) { return event->matches(key); });
-}
+// A text view's cursor is a pixel wide unless told otherwise.
+constexpr int caretWidth = 1;
 
 } // namespace
 
@@ -120,11 +45,7 @@ bool WrappingLabel::Shown::operator==(const Shown& other) const {
 }
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
-    static const bool unspoken = [] {
-        QAccessible::installFactory(viewInterface);
-        return true;
-    }();
-    Q_UNUSED(unspoken);
+    presentLabels();
     setWordWrap(true);
     continuation_.setSingleShot(true);
     continuation_.setInterval(0);
@@ -176,13 +97,10 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
     shown_ = Shown{text(), textFormat(), alignment(), textInteractionFlags()};
     styled_ = std::move(styled);
     selection_.reset();
+    caret_.forgetX();
     selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
-    if (view_) {
-        showInView();
-        placeView();
-    }
     updateGeometry();
     update();
 }
@@ -245,18 +163,15 @@ void WrappingLabel::changeEvent(QEvent* event) {
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
     sync();
-    if (QAccessible::isActive() && !view_)
-        QMetaObject::invokeMethod(
-            this, [this] { ensureView(); }, Qt::QueuedConnection);
-    // While the view is up, it draws the text.
-    if (view_)
-        return;
     const QRect area = contentsRect();
     const LaidOutText& text = laidOutAt(area.width());
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QPointF origin(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
     text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
+    // As a read-only text view draws its caret: while focused, steady.
+    if (hasFocus() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
+        text.drawCaret(&painter, origin, selection_.position(), caretWidth);
     if (!text.finished())
         continuation_.start();
 }
@@ -275,11 +190,6 @@ QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
     return selected;
 }
 
-void WrappingLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    placeView();
-}
-
 void WrappingLabel::sync() const {
     const Shown current{text(), textFormat(), alignment(), textInteractionFlags()};
     if (shown_ == current)
@@ -290,14 +200,11 @@ void WrappingLabel::sync() const {
     if (textChanged || !styled_) {
         styled_ = std::make_shared<const StyledText>(styledText(current.text, current.format));
         selection_.reset();
+        caret_.forgetX();
     }
     selectable_.reset();
     laidOut_.clear();
     continuation_.stop();
-    if (view_) {
-        showInView();
-        placeView();
-    }
 }
 
 void WrappingLabel::forget() const {
@@ -353,80 +260,27 @@ bool WrappingLabel::selectable() const {
     return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-void WrappingLabel::ensureView(Qt::FocusReason reason) {
-    if (view_)
-        return;
-    sync();
-    view_ = new TextView(this);
-    view_->setReadOnly(true);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setLineWrapMode(QTextEdit::WidgetWidth);
-    view_->viewport()->setAutoFillBackground(false);
-    view_->document()->setDocumentMargin(0);
-    view_->installEventFilter(this);
-    showInView();
-    placeView();
-    // What the mouse selected carries over, and the view selects from now on.
-    QTextCursor cursor = view_->textCursor();
-    cursor.setPosition(selection_.anchor());
-    cursor.setPosition(selection_.position(), QTextCursor::KeepAnchor);
-    view_->setTextCursor(cursor);
-    selection_.reset();
-    view_->show();
-    if (hasFocus())
-        view_->setFocus(reason);
-    setFocusProxy(view_);
-}
-
-void WrappingLabel::showInView() const {
-    const Shown& shown = *shown_;
-    view_->setTextInteractionFlags(shown.flags);
-    view_->setFocusPolicy(focusPolicy());
-    // A text that cannot be selected leaves clicks to what holds it, as a label does.
-    view_->setAttribute(Qt::WA_TransparentForMouseEvents, !selectable());
-    view_->viewport()->setCursor(cursor());
-
-    // Under a window's style sheet a child does not follow its parent's font: set both.
-    view_->setFont(font());
-    QPalette palette = view_->palette();
-    palette.setColor(QPalette::Text, this->palette().color(foregroundRole()));
-    palette.setColor(QPalette::Base, Qt::transparent);
-    view_->setPalette(palette);
-    QTextOption option = view_->document()->defaultTextOption();
-    option.setAlignment(shown.alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(wrapMode_);
-    view_->setWordWrapMode(wrapMode_);
-    view_->document()->setDefaultTextOption(option);
-
-    // The text last, so that it is laid out once, in its font.
-    const bool rich = shown.format == Qt::RichText ||
-                      (shown.format == Qt::AutoText && Qt::mightBeRichText(shown.text));
-    view_->setProperty(renderedProperty, rich);
-    if (rich)
-        view_->setHtml(shown.text);
-    else
-        view_->setPlainText(shown.text);
-}
-
-void WrappingLabel::placeView() const {
-    if (!view_)
-        return;
-    const QRect area = contentsRect();
-    const int height =
-        heightForWidth(width()) - contentsMargins().top() - contentsMargins().bottom();
-    view_->setGeometry(area.left(), area.top() + textTop(height), area.width(),
-                       std::min(area.height(), height));
-}
-
 bool WrappingLabel::selectableByMouse() const {
     return textInteractionFlags() & Qt::TextSelectableByMouse;
 }
 
+int WrappingLabel::caretPosition() const {
+    return selection_.position();
+}
+
+int WrappingLabel::selectionAnchor() const {
+    return selection_.anchor();
+}
+
+// Plain text as it stands, rich text as plain text, as Qt's own label interface speaks it.
+QString WrappingLabel::spokenText() const {
+    sync();
+    const bool rich = textFormat() == Qt::RichText ||
+                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    return rich ? selectableText().plainText() : text();
+}
+
 QString WrappingLabel::selectedText() const {
-    if (view_)
-        return view_->textCursor().selectedText();
     sync();
     return selectableText().selected(selection_.start(), selection_.end());
 }
@@ -451,8 +305,10 @@ QPointF WrappingLabel::textPoint(const QPointF& point) const {
 }
 
 void WrappingLabel::apply(int effect) {
-    if (effect & LabelSelection::changed)
+    if (effect & LabelSelection::changed) {
+        caret_.forgetX();
         update();
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if ((effect & LabelSelection::publish) && selection_.hasSelection() &&
         clipboard->supportsSelection())
@@ -474,6 +330,7 @@ void WrappingLabel::copySelection() {
 void WrappingLabel::selectAll() {
     sync();
     selection_.set(0, selectableText().size());
+    caret_.forgetX();
     update();
 }
 
@@ -534,7 +391,7 @@ bool WrappingLabel::event(QEvent* event) {
         (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
-            movesCaret(key)) {
+            LabelCaret::keyOf(key)) {
             event->accept();
             return true;
         }
@@ -543,8 +400,6 @@ bool WrappingLabel::event(QEvent* event) {
 }
 
 // QLabel's own handlers of keys and focus read the whole text into a document of their own.
-// Copying and selecting all need no caret; a key that moves the caret brings the view, which
-// takes the key and what the mouse selected.
 void WrappingLabel::keyPressEvent(QKeyEvent* event) {
     if (selectable() && event->matches(QKeySequence::Copy)) {
         copySelection();
@@ -555,50 +410,51 @@ void WrappingLabel::keyPressEvent(QKeyEvent* event) {
         apply(LabelSelection::publish);
         return;
     }
-    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !movesCaret(event)) {
+    const std::optional<LabelCaret::Key> key = LabelCaret::keyOf(event);
+    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !key) {
         event->ignore();
         return;
     }
-    ensureView(Qt::OtherFocusReason);
-    QCoreApplication::sendEvent(view_, event);
+    moveCaret(*key);
 }
 
-// A click that focuses the label leaves the mouse to select; any other way in is a keyboard
-// user's, who needs the view's caret.
+void WrappingLabel::moveCaret(LabelCaret::Key key) {
+    sync();
+    if (rendering())
+        return;
+    if (caret_.move(laidOutAt(textWidth()), selectableText(), selection_, key))
+        update();
+    // What the keys select is offered to the X11 selection, as what the mouse selects.
+    if (key.select)
+        apply(LabelSelection::publish);
+    keepCaretInSight();
+}
+
+// A keyboard user sees where the caret went: the transcript scrolls to it.
+void WrappingLabel::keepCaretInSight() {
+    QScrollArea* area = nullptr;
+    for (QWidget* above = parentWidget(); above && !area; above = above->parentWidget())
+        area = qobject_cast<QScrollArea*>(above);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+        return;
+    const QRect contents = contentsRect();
+    const LaidOutText& text = laidOutAt(contents.width());
+    const QRectF caret = text.caretRect(selection_.position(), caretWidth);
+    if (caret.isNull())
+        return;
+    const QPointF origin(contents.left(), contents.top() + textTop(int(std::ceil(text.height()))));
+    const QPoint centre = mapTo(area->widget(), (caret.center() + origin).toPoint());
+    area->ensureVisible(centre.x(), centre.y(), int(caret.width()) + 1,
+                        int(std::ceil(caret.height() / 2)) + 1);
+}
+
 void WrappingLabel::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
-        reason != Qt::ActiveWindowFocusReason)
-        ensureView(reason);
 }
 
 void WrappingLabel::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
-}
-
-bool WrappingLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // A menu or another window in front leaves the text in use.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            QMetaObject::invokeMethod(this, &WrappingLabel::dropViewIfIdle, Qt::QueuedConnection);
-    }
-    return QLabel::eventFilter(watched, event);
-}
-
-// The label draws its text again once nothing is selected in the view and the focus is
-// elsewhere.
-void WrappingLabel::dropViewIfIdle() {
-    if (!view_ || view_->hasFocus() || view_->textCursor().hasSelection() ||
-        QAccessible::isActive())
-        return;
-    setFocusProxy(nullptr);
-    view_->hide();
-    view_->deleteLater();
-    view_ = nullptr;
     update();
 }
 

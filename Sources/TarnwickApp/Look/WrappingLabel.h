@@ -1,13 +1,12 @@
 #pragma once
 
+#include "TarnwickApp/Look/LabelCaret.h"
 #include "TarnwickApp/Look/LabelSelection.h"
 #include "TarnwickApp/Look/LaidOutText.h"
 #include "TarnwickApp/Look/SelectableText.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QString>
-#include <QTextEdit>
 #include <QTextOption>
 #include <QTimer>
 
@@ -23,10 +22,9 @@ namespace tarnwick {
 //
 // It draws its own text, laid out once per width and a part at a time, so a transcript of
 // thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
-// drawn text, and a copy gives what a text view would give. A read-only text view laid over it
-// takes over only where a keyboard user needs its caret: from the keyboard focus or a key that
-// moves the caret until the focus leaves with nothing selected; and whenever assistive
-// technology is listening.
+// drawn text, and a copy gives what a text view would give; with the keyboard focus it draws a
+// caret that the keys move and select with as in a read-only text view. Assistive technology
+// hears it as Qt's own labels, its text as plain text.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
@@ -41,10 +39,13 @@ public:
     bool rendering() const { return pendingLength_ > 0; }
     // Whether the text is rendered and laid out to its end at the label's width.
     bool complete() const;
-    // The view that selects and copies the text while a keyboard user needs it; null otherwise.
-    QTextEdit* textView() const { return view_; }
+    // The text as assistive technology hears it.
+    QString spokenText() const;
     // The selected characters, wherever they are selected; paragraphs end in U+2029.
     QString selectedText() const;
+    // Where the caret is and where the selection is anchored, in the characters of the text.
+    int caretPosition() const;
+    int selectionAnchor() const;
     // The lines as drawn at the label's width, as far as they are laid out.
     QList<LaidOutText::Line> lines() const;
 
@@ -57,7 +58,6 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -66,7 +66,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // How long laying out may hold the event loop at a time; a long text is laid out in several
@@ -81,8 +80,8 @@ private:
         bool operator==(const Shown& other) const;
     };
 
-    // Brings the laid-out text and the view up to the label's text, format, alignment and
-    // flags; QLabel's setters are not virtual, so every query and paint asks for this first.
+    // Brings the laid-out text up to the label's text, format, alignment and flags; QLabel's
+    // setters are not virtual, so every query and paint asks for this first.
     void sync() const;
     void forget() const;
     // The text laid out at `width` (contents margins excluded); new at that width, it is laid
@@ -105,11 +104,8 @@ private:
     void copySelection();
     void selectAll();
     void startDrag();
-
-    void ensureView(Qt::FocusReason reason = Qt::OtherFocusReason);
-    void showInView() const;
-    void placeView() const;
-    void dropViewIfIdle();
+    void moveCaret(LabelCaret::Key key);
+    void keepCaretInSight();
 
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     mutable std::optional<Shown> shown_;
@@ -117,10 +113,10 @@ private:
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
-    // What the mouse selects while there is no view.
+    // What the mouse and the keys select; its position is the caret's.
     mutable LabelSelection selection_;
     mutable std::unique_ptr<SelectableText> selectable_;
-    QPointer<QTextEdit> view_;
+    mutable LabelCaret caret_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
     quint64 renderings_ = 0;
     qsizetype pendingLength_ = 0;

@@ -1,0 +1,127 @@
+#include "AccessibilityBus.h"
+#include "ShownText.h"
+#include "TarnwickApp/Assistant/Labels.h"
+#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Look/TextStyle.h"
+#include "TarnwickApp/Look/Theme.h"
+#include "VirtualDisplay.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// Set in the program that the test below starts for a screen reader to read; names the file
+// whose coming tells it that the reading is done.
+const char* const readDone = "TARNWICK_LABEL_READ_DONE";
+
+const QString answer =
+    QStringLiteral("- first *step* of `df -h`\n- second **step**\n\n").repeated(60);
+
+// Shows the answer with the keyboard focus in it until the reading is done.
+TEST(LabelScreenReaderChild, ShowsAnAnswer) {
+    if (!qEnvironmentVariableIsSet(readDone))
+        GTEST_SKIP() << "runs in a process of its own, started by the test below";
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLabel* label =
+        makeLabel(answer, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
+    layout->addWidget(label);
+    window.resize(480, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 60000));
+    label->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(label, Qt::Key_Down, Qt::ShiftModifier);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    const QString done = qEnvironmentVariable(readDone);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(done); }, 180000));
+    EXPECT_EQ(label->findChild<QWidget*>(), nullptr);
+}
+
+// A screen reader hears a rendered answer as plain text, as Qt's own label speaks it, and
+// nothing inside it, also while the keyboard selects in it.
+TEST(LabelScreenReader, HearsAnAnswerAsPlainText) {
+    VirtualDisplay display;
+    if (!display.ready())
+        GTEST_SKIP() << "no virtual X server (Xvfb)";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    for (const char* folder : {"home", "runtime"})
+        ASSERT_TRUE(QDir(scratch.path()).mkpath(QString::fromLatin1(folder)));
+    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
+    std::optional<AccessibilityBus> bus(std::in_place, env);
+    if (!bus->failure().isEmpty())
+        GTEST_SKIP() << bus->failure().toStdString();
+    ASSERT_TRUE(bus->switchOn());
+
+    const QString done = scratch.filePath(QStringLiteral("done"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
+    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    env.insert(QString::fromLatin1(readDone), done);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LabelScreenReaderChild.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    const QDeadlineTimer shownBy(120000);
+    while (!output.contains("shown\n") && !shownBy.hasExpired() &&
+           child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        output += child.readAll();
+    }
+
+    QTextDocument document;
+    document.setHtml(rendered(answer));
+    const QString heard = document.toPlainText();
+    std::optional<AccessibilityBus::Element> application;
+    const AccessibilityBus::Element* label = nullptr;
+    const QDeadlineTimer readBy(120000);
+    while (output.contains("shown\n") && !label && !readBy.hasExpired()) {
+        application = bus->application(child.processId());
+        label = application ? application->find([&](const AccessibilityBus::Element& element) {
+            return element.name == heard;
+        })
+                            : nullptr;
+        if (!label)
+            QThread::msleep(250);
+    }
+    QFile(done).open(QIODevice::WriteOnly);
+    const bool finished = child.waitForFinished(120000);
+    if (!finished)
+        child.kill();
+    child.waitForFinished();
+    output += child.readAll();
+    bus.reset();
+
+    ASSERT_TRUE(output.contains("shown\n")) << output.toStdString();
+    ASSERT_NE(label, nullptr) << (application ? application->outline().toStdString()
+                                              : "the program never reached the bus");
+    EXPECT_TRUE(label->children.isEmpty()) << application->outline().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+}
+
+} // namespace
+} // namespace tarnwick
