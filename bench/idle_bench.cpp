@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         application.setStandardErrorFile(QProcess::nullDevice());
         application.start(program, {});
         loop.start(QStringLiteral(IDLE_FLOOR), {});
-        loop.waitForReadyRead();
+        loop.waitForStarted();
         // The dashboard is shown, its page loaded and the secret watch under way; then every
         // window goes.
         QThread::sleep(15);
