@@ -211,13 +211,17 @@ std::size_t LaidOutText::windowAt(int position) const {
     return std::size_t(std::max<std::ptrdiff_t>(0, after - windows_.cbegin() - 1));
 }
 
+// The window that holds `position` and its line there, invalid where none is laid out.
+std::pair<std::size_t, QTextLine> LaidOutText::lineOf(int position) const {
+    const std::size_t index = windowAt(position);
+    return {index, drawn(index).lineForTextPosition(position - windows_[index].start)};
+}
+
 LaidOutText::Caret LaidOutText::caretAt(int position) const {
     if (windows_.empty())
         return {0, 0};
-    const std::size_t index = windowAt(position);
+    const auto [index, line] = lineOf(position);
     const int start = windows_[index].start;
-    const QTextLayout& layout = drawn(index);
-    const QTextLine line = layout.lineForTextPosition(position - start);
     if (!line.isValid())
         return {start, 0};
     return {start + line.textStart(), line.cursorToX(position - start)};
@@ -228,9 +232,8 @@ bool LaidOutText::holds(int position) const {
 }
 
 LaidOutText::Span LaidOutText::lineAround(int position) const {
-    const std::size_t index = windowAt(position);
+    const auto [index, line] = lineOf(position);
     const int start = windows_[index].start;
-    const QTextLine line = drawn(index).lineForTextPosition(position - start);
     if (!line.isValid())
         return {position, position};
     return {start + line.textStart(), start + line.textStart() + line.textLength()};
@@ -252,9 +255,8 @@ int LaidOutText::lineCount(std::size_t window) const {
 }
 
 std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) const {
-    std::size_t index = windowAt(position);
-    int number = drawn(index).lineForTextPosition(position - windows_[index].start).lineNumber();
-    number += down ? 1 : -1;
+    auto [index, line] = lineOf(position);
+    int number = line.lineNumber() + (down ? 1 : -1);
     if (number < 0) {
         if (index == 0)
             return std::nullopt;
@@ -297,9 +299,8 @@ int LaidOutText::onLastLine(qreal x) const {
 QRectF LaidOutText::caretRect(int position, int width) const {
     if (windows_.empty() || !holds(position))
         return {};
-    const std::size_t index = windowAt(position);
+    const auto [index, line] = lineOf(position);
     const Window& window = windows_[index];
-    const QTextLine line = drawn(index).lineForTextPosition(position - window.start);
     if (!line.isValid())
         return {};
     return {line.cursorToX(position - window.start), window.top + line.y(), qreal(width),

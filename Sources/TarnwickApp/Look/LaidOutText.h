@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -97,6 +98,7 @@ private:
     void layOutWindow();
     const QTextLayout& drawn(std::size_t window) const;
     std::size_t windowAt(int position) const;
+    std::pair<std::size_t, QTextLine> lineOf(int position) const;
     const QTextLayout& keepDrawn(std::size_t window, std::unique_ptr<QTextLayout> layout) const;
 
     std::shared_ptr<const StyledText> text_;

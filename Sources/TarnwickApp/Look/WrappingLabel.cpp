@@ -167,7 +167,7 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     const LaidOutText& text = laidOutAt(area.width());
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    const QPointF origin(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
+    const QPointF origin = textOrigin(text);
     text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
     // As a read-only text view draws its caret: while focused, steady.
     if (hasFocus() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
@@ -297,11 +297,15 @@ LabelSelection::Text WrappingLabel::selectionText() const {
     return {laidOutAt(textWidth()), selectableText()};
 }
 
+// Where the top left corner of `text`, laid out at the label's width, stands in the label.
+QPointF WrappingLabel::textOrigin(const LaidOutText& text) const {
+    const QRect area = contentsRect();
+    return {qreal(area.left()), qreal(area.top() + textTop(int(std::ceil(text.height()))))};
+}
+
 // A point of the label relative to the top left corner of its text.
 QPointF WrappingLabel::textPoint(const QPointF& point) const {
-    const QRect area = contentsRect();
-    const LaidOutText& text = laidOutAt(area.width());
-    return point - QPointF(area.left(), area.top() + textTop(int(std::ceil(text.height()))));
+    return point - textOrigin(laidOutAt(textWidth()));
 }
 
 void WrappingLabel::apply(int effect) {
@@ -437,13 +441,11 @@ void WrappingLabel::keepCaretInSight() {
         area = qobject_cast<QScrollArea*>(above);
     if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
         return;
-    const QRect contents = contentsRect();
-    const LaidOutText& text = laidOutAt(contents.width());
+    const LaidOutText& text = laidOutAt(textWidth());
     const QRectF caret = text.caretRect(selection_.position(), caretWidth);
     if (caret.isNull())
         return;
-    const QPointF origin(contents.left(), contents.top() + textTop(int(std::ceil(text.height()))));
-    const QPoint centre = mapTo(area->widget(), (caret.center() + origin).toPoint());
+    const QPoint centre = mapTo(area->widget(), (caret.center() + textOrigin(text)).toPoint());
     area->ensureVisible(centre.x(), centre.y(), int(caret.width()) + 1,
                         int(std::ceil(caret.height() / 2)) + 1);
 }

@@ -97,6 +97,7 @@ private:
 
     const SelectableText& selectableText() const;
     LabelSelection::Text selectionText() const;
+    QPointF textOrigin(const LaidOutText& text) const;
     QPointF textPoint(const QPointF& point) const;
     QTextLayout::FormatRange drawnSelection() const;
     void apply(int effect);
