@@ -29,7 +29,14 @@ AssistantView* assistant(Stage& stage) {
 
 // Connected, with the first conversation selected and loaded by the window.
 QCoro::Task<> connected(Stage& stage) {
+    const Model& model = *stage.context.model;
     co_await stage.context.model->refresh();
+    // The window loads the selected conversation after the refresh, sooner or later by the load
+    // of the machine: its turns are waited for, up to a limit.
+    for (int tries = 0;
+         tries < 100 && model.selected() && assistant(stage)->transcript()->turnViews().isEmpty();
+         ++tries)
+        co_await stage.pause(100ms);
     co_await stage.pause(400ms);
 }
 
