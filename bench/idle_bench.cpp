@@ -4,7 +4,9 @@
 // reports the processor time of the application with its helper processes, and apart from it
 // that of the engine processes the secret watch starts every 5 s (the engine's own cost), each
 // application thread's share, and a program of the application's resident size that only wakes
-// every 5 s: what waking alone costs a program that large on the machine at hand.
+// every 5 s: what waking alone costs a program that large on the machine at hand. Beside them
+// the watch's own work runs by the shortest road, in a program as large and in a small one:
+// the floor of any application that watches as the application must.
 // Run by hand, on a private session bus, after scripts/run --demo has built the bundle:
 //     scripts/in-test-session build/bin/idle-bench [ROUNDS] [IDLE-SECONDS] [PROGRAM]
 #include "PaintWatch.h"
@@ -156,6 +158,29 @@ qint64 residentKiB(int pid) {
     return 0;
 }
 
+// A process's own processor time, without its reaped children's.
+double ownTime(const QProcess& process) {
+    return timesOf(int(process.processId())).value_or(ProcessTimes{}).own;
+}
+
+// The bundle that holds the program, which ends in Contents/bin/<name>.
+QString bundleOf(const QString& program) {
+    return QDir::cleanPath(program + QStringLiteral("/../../.."));
+}
+
+// Whether the kernel samples memory access, whose clearing of page-table bits a large program
+// pays for at its next wake on some virtual machines: "on", "off" or "absent".
+QByteArray accessSampling() {
+    QByteArray states;
+    const QString folder = QStringLiteral("/sys/kernel/mm/damon/admin/kdamonds");
+    for (const QString& one : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile state(folder + QLatin1Char('/') + one + QStringLiteral("/state"));
+        if (state.open(QIODevice::ReadOnly))
+            states += (states.isEmpty() ? "" : " ") + state.readAll().trimmed();
+    }
+    return states.isEmpty() ? QByteArray("absent") : states;
+}
+
 // Asks every top-level window of the process to close, as a window manager's close button
 // does.
 int closeWindows(const QString& display, int pid) {
@@ -259,8 +284,19 @@ int main(int argc, char** argv) {
         const qint64 size = residentKiB(pid);
         QProcess waking;
         waking.start(QStringLiteral(IDLE_FLOOR), {QString::number(5), QString::number(size)});
+        // The watch's own work by the shortest road, in a program as large and in a small one.
+        QProcess watchLarge, watchSmall;
+        for (QProcess* watch : {&watchLarge, &watchSmall}) {
+            watch->setProcessEnvironment(application.processEnvironment());
+            QStringList arguments = {bundleOf(program),
+                                     scratch.filePath(QStringLiteral("workspace"))};
+            if (watch == &watchLarge)
+                arguments.append(QString::number(size));
+            watch->start(QStringLiteral(WATCH_FLOOR), arguments);
+        }
         QThread::sleep(5);
         const double wakingBefore = timesOf(int(waking.processId())).value_or(ProcessTimes{}).own;
+        const double largeBefore = ownTime(watchLarge), smallBefore = ownTime(watchSmall);
         const Split before = split(pid);
         const QHash<int, ThreadTime> threadsBefore = threadTimes(pid);
         const double ownBefore = timesOf(pid).value_or(ProcessTimes{}).own;
@@ -272,6 +308,8 @@ int main(int argc, char** argv) {
             timesOf(int(loop.processId())).value_or(ProcessTimes{}).own - loopBefore;
         const double wakingUsed =
             timesOf(int(waking.processId())).value_or(ProcessTimes{}).own - wakingBefore;
+        const double largeUsed = ownTime(watchLarge) - largeBefore;
+        const double smallUsed = ownTime(watchSmall) - smallBefore;
         const double used = after.application - before.application;
         const double helpers = after.helpers - before.helpers;
         const double engine = after.engine - before.engine;
@@ -289,10 +327,20 @@ int main(int argc, char** argv) {
         std::printf("  a program of the application's resident size (%lld MiB) that only wakes "
                     "every 5 s: %.0f ms (%.4f %%)\n",
                     size / 1024, wakingUsed * 1000, percent(wakingUsed, idle));
+        std::printf("  the watch's own work every 5 s by the shortest road (engine processes "
+                    "apart): in a program of that size %.0f ms (%.4f %%), in a small one %.0f ms "
+                    "(%.4f %%)\n",
+                    largeUsed * 1000, percent(largeUsed, idle), smallUsed * 1000,
+                    percent(smallUsed, idle));
+        std::printf("  memory access sampling of the machine (charged to a large program at "
+                    "each wake): %s\n",
+                    accessSampling().constData());
         std::fflush(stdout);
         stop(application);
         stop(loop);
         stop(waking);
+        stop(watchLarge);
+        stop(watchSmall);
     }
     server.terminate();
     server.waitForFinished();
