@@ -295,19 +295,17 @@ int main(int argc, char** argv) {
             watch->start(QStringLiteral(WATCH_FLOOR), arguments);
         }
         QThread::sleep(5);
-        const double wakingBefore = timesOf(int(waking.processId())).value_or(ProcessTimes{}).own;
+        const double wakingBefore = ownTime(waking);
         const double largeBefore = ownTime(watchLarge), smallBefore = ownTime(watchSmall);
         const Split before = split(pid);
         const QHash<int, ThreadTime> threadsBefore = threadTimes(pid);
         const double ownBefore = timesOf(pid).value_or(ProcessTimes{}).own;
-        const double loopBefore = timesOf(int(loop.processId())).value_or(ProcessTimes{}).own;
+        const double loopBefore = ownTime(loop);
         QThread::sleep(idle);
         const Split after = split(pid);
         const QHash<int, ThreadTime> threadsAfter = threadTimes(pid);
-        const double loopUsed =
-            timesOf(int(loop.processId())).value_or(ProcessTimes{}).own - loopBefore;
-        const double wakingUsed =
-            timesOf(int(waking.processId())).value_or(ProcessTimes{}).own - wakingBefore;
+        const double loopUsed = ownTime(loop) - loopBefore;
+        const double wakingUsed = ownTime(waking) - wakingBefore;
         const double largeUsed = ownTime(watchLarge) - largeBefore;
         const double smallUsed = ownTime(watchSmall) - smallBefore;
         const double used = after.application - before.application;

@@ -20,6 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -59,11 +62,10 @@ void drain(int fd, std::string& into) {
 
 // The engine's reply to the list request, started from the descriptor of the file checked.
 std::string listRequests(const std::string& engine, const std::string& workspace) {
-    const int program = ::open(engine.c_str(), O_RDONLY | O_CLOEXEC);
     int in[2], out[2], err[2];
-    if (program < 0 || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0)
-        return {};
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        std::abort();
+    const int program = ::open(engine.c_str(), O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -82,10 +84,12 @@ std::string listRequests(const std::string& engine, const std::string& workspace
                           const_cast<char*>(home.c_str()),
                           nullptr};
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, "/proc/self/fd/3", &actions, nullptr, argv, envp);
+    const int failed =
+        program < 0 ? ENOENT : posix_spawn(&pid, "/proc/self/fd/3", &actions, nullptr, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     for (const int fd : {program, in[0], out[1], err[1]})
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     std::string reply, errors;
     std::thread outReader(drain, out[0], std::ref(reply));
     std::thread errReader(drain, err[0], std::ref(errors));
@@ -114,7 +118,7 @@ int phraseStage(GDBusConnection* bus, const char* session) {
     const char* collection = "/org/freedesktop/secrets/aliases/default";
     GVariantBuilder attributes;
     g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-    g_variant_builder_add(&attributes, "{ss}", "service", "org.tarnwick.ProjectTarnwick");
+    g_variant_builder_add(&attributes, "{ss}", "service", BUNDLE_ID ".secret-prompt-phrase");
     g_variant_builder_add(&attributes, "{ss}", "account", "phrase");
     g_variant_builder_add(&attributes, "{ss}", "xdg:schema", "org.tarnwick.GenericPassword");
     GVariant* found = call(bus, collection, "org.freedesktop.Secret.Collection", "SearchItems",
@@ -167,6 +171,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    // An engine that could not start leaves its request nowhere to go: a failed write, not an end.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<char> resident(argc > 3 ? std::size_t(std::atoll(argv[3])) * 1024 : 0);
     std::memset(resident.data(), 1, resident.size());
     Watch watch;
