@@ -162,7 +162,7 @@ int takeAll(const QString& output, const QString& filter) {
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", TARNWICK_OFFSCREEN);
     // The dashboard's web view shares its graphics context with the rest of the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

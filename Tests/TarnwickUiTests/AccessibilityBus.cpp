@@ -67,6 +67,24 @@ QVariant answer(const QDBusConnection& bus, const QDBusMessage& call) {
     return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
 }
 
+// GetState answers two 32-bit words, the low one first.
+quint64 stateBits(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    const auto words = reply.arguments().constFirst().value<QDBusArgument>();
+    quint64 bits = 0;
+    int shift = 0;
+    words.beginArray();
+    while (!words.atEnd() && shift < 64) {
+        uint word = 0;
+        words >> word;
+        bits |= quint64(word) << shift;
+        shift += 32;
+    }
+    words.endArray();
+    return bits;
+}
+
 } // namespace
 
 AccessibilityBus::AccessibilityBus(const QProcessEnvironment& env)
@@ -151,6 +169,22 @@ std::optional<AccessibilityBus::Element> AccessibilityBus::application(qint64 pi
     return std::nullopt;
 }
 
+std::optional<AccessibilityBus::Element>
+AccessibilityBus::applicationNamed(const QString& name) const {
+    if (!accessibility_)
+        return std::nullopt;
+    for (const Reference& app : children(*accessibility_, registry, rootPath)) {
+        QDBusMessage get = QDBusMessage::createMethodCall(app.service, app.path, properties,
+                                                          QStringLiteral("Get"));
+        get << accessible << QStringLiteral("Name");
+        if (answer(*accessibility_, get).toString() != name)
+            continue;
+        int budget = mostElements;
+        return read(app.service, app.path, 0, budget);
+    }
+    return std::nullopt;
+}
+
 AccessibilityBus::Element AccessibilityBus::read(const QString& service, const QString& path,
                                                  int depth, int& budget) const {
     const auto method = [&](const QString& name) {
@@ -164,6 +198,9 @@ AccessibilityBus::Element AccessibilityBus::read(const QString& service, const Q
         QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
     name << accessible << QStringLiteral("Name");
     element.name = answer(*accessibility_, name).toString();
+    element.states =
+        stateBits(ask(*accessibility_, QDBusMessage::createMethodCall(service, path, accessible,
+                                                                      QStringLiteral("GetState"))));
     if (depth >= deepest)
         return element;
     for (const Reference& child : children(*accessibility_, service, path)) {
@@ -186,7 +223,7 @@ AccessibilityBus::Element::find(const std::function<bool(const Element&)>& match
 
 QString AccessibilityBus::Element::outline(int depth) const {
     QString lines = QString(depth * 2, QLatin1Char(' ')) + roleName + QStringLiteral(": ") + name +
-                    QLatin1Char('\n');
+                    QStringLiteral(" [%1]").arg(states, 0, 16) + QLatin1Char('\n');
     for (const Element& child : children)
         lines += child.outline(depth + 1);
     return lines;

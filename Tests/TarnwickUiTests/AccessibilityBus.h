@@ -34,7 +34,11 @@ public:
         uint role = 0;
         QString roleName;
         QString name;
+        // The AT-SPI states, one bit each (focused is bit 12, sensitive bit 24).
+        quint64 states = 0;
         QList<Element> children;
+
+        bool has(uint state) const { return (states >> state) & 1U; }
 
         // The first element at or under this one that `matches`, depth first.
         const Element* find(const std::function<bool(const Element&)>& matches) const;
@@ -43,6 +47,9 @@ public:
     };
     // The accessible tree of the process `pid`'s application, as far as it is read yet.
     std::optional<Element> application(qint64 pid) const;
+    // The accessible tree of the application the registry lists under `name`, for one started
+    // by a script whose process is not the application's.
+    std::optional<Element> applicationNamed(const QString& name) const;
 
 private:
     bool startSessionBus(const QProcessEnvironment& env);

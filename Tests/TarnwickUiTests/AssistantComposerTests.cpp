@@ -9,13 +9,16 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +263,48 @@ TEST_F(ComposerTest, WhileAQuestionIsSentStopWaitsForItsJob) {
     EXPECT_EQ(engine.calls(QStringLiteral("cancel")).size(), 1);
     EXPECT_FALSE(model->busy());
     EXPECT_TRUE(composer->sendButton()->isVisible());
+}
+
+// Disabling the focused field must not hand the focus to whatever follows in the window: it
+// waits on the working note, which says why, and goes back to the field for the next question.
+TEST_F(ComposerTest, TheFocusWaitsForTheAnswerAndGoesBackIntoTheField) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    composer->setParent(&window);
+    layout->addWidget(composer.get());
+    auto* after = new QPushButton(QStringLiteral("after"), &window);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    connect({}, {});
+    engine.answer(QStringLiteral("ask"), accepted(QStringLiteral("c1"), QStringLiteral("j1")));
+    engine.answer(QStringLiteral("get"),
+                  transcript({workingTurn(QStringLiteral("r1"), QStringLiteral("j1"))}));
+    engine.hold(QStringLiteral("ask"));
+    composer->field()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(composer->field(), QStringLiteral("What changed?"));
+    QTest::keyClick(composer->field(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(model->busy());
+    QWidget* waiting = QApplication::focusWidget();
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(composer->workingNote()->isAncestorOf(waiting));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(waiting);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Working…"));
+
+    engine.release();
+    settle();
+    engine.answer(QStringLiteral("cancel"), jobStatus(QStringLiteral("cancelled")));
+    engine.answer(QStringLiteral("get"), transcript({doneTurn(QStringLiteral("r1"))}));
+    QTest::mouseClick(composer->stopButton(), Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(model->busy());
+    EXPECT_EQ(QApplication::focusWidget(), composer->field());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Next"));
+    EXPECT_EQ(model->question(), QStringLiteral("Next"));
+    composer->setParent(nullptr);
 }
 
 TEST_F(ComposerTest, CtrlEnterDoesNothingWhileSendIsDisabled) {

@@ -270,6 +270,43 @@ TEST_F(AssistantWindowTest, ReturnInTheDeleteDialogNeverDeletes) {
     EXPECT_TRUE(engine.calls(QStringLiteral("delete")).isEmpty());
 }
 
+// Where the next action is: a new conversation and a confirmed deletion leave the focus in the
+// question field; a refresh that rebuilds the list leaves it on the same conversation's row,
+// and only the selected conversation's row looks selected.
+TEST_F(AssistantWindowTest, TheFocusGoesWhereTheNextActionIs) {
+    showWindow();
+    connect(twoConversations());
+    model->setSelected(QStringLiteral("c1"));
+    settle();
+    QWidget* field = view->composer()->field();
+
+    row(QStringLiteral("c2"))->setFocus(Qt::TabFocusReason);
+    connect(twoConversations());
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), row(QStringLiteral("c2")));
+
+    view->newConversationAction()->trigger();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    model->setSelected(QStringLiteral("c1"));
+    settle();
+    row(QStringLiteral("c1"))->setFocus(Qt::TabFocusReason);
+    engine.answer(QStringLiteral("delete"), QJsonObject{});
+    engine.answer(QStringLiteral("status"),
+                  readyStatus(QJsonArray{entry(QStringLiteral("c2"), QStringLiteral("Second"))}));
+    model->setDeleting(QStringLiteral("c1"));
+    ASSERT_NE(view->deleteDialog(), nullptr);
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(engine.calls(QStringLiteral("delete")).size(), 1);
+    // The window's focus, which it has again as the dialog goes.
+    EXPECT_EQ(view->focusWidget(), field);
+    for (const ConversationRow* remaining : view->sidebar()->rows())
+        EXPECT_EQ(remaining->isSelected(), model->selected() == remaining->id())
+            << remaining->id().toStdString();
+}
+
 TEST_F(AssistantWindowTest, ARequestForAnUnlistedConversationStillAsks) {
     connect(twoConversations());
     model->setDeleting(QStringLiteral("gone"));

@@ -512,9 +512,15 @@ TEST_F(SecretWindowTest, ARefusedPhraseShowsTheRuleUntilAGoodOneIsSaved) {
     EXPECT_FALSE(probe().shows(QStringLiteral("phraseRule")));
     EXPECT_EQ(field("phrase")->text(), QString());
 
+    // Return saves the phrase as the button does, and the key is typed next.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     type(QStringLiteral("  green sea "), "phrase");
-    press("savePhrase");
+    QTest::keyClick(field("phrase"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->phraseSaving(); }, 20000));
+    settle();
     EXPECT_EQ(shownPanel(), QStringLiteral("requestForm"));
+    EXPECT_EQ(QApplication::focusWidget(), field());
     EXPECT_EQ(probe().text(QStringLiteral("phraseLine")),
               QStringLiteral("Your phrase: “green sea”"));
     EXPECT_EQ(memory->writes, QStringList{QStringLiteral("green sea")});

@@ -231,14 +231,10 @@ TEST_F(SettingsPhraseTest, ARefusedPhraseKeepsTheTypedTextAndAGoodOneClearsIt) {
     EXPECT_EQ(section->field()->text(), QStringLiteral("ab"));
     EXPECT_TRUE(store->writes.isEmpty());
 
-    // Return in the field saves nothing.
+    // Return in the field saves the phrase, as its button does.
     section->field()->wipe();
     QTest::keyClicks(section->field(), QStringLiteral("  ") + phrase + QStringLiteral(" "));
     QTest::keyClick(section->field(), Qt::Key_Return);
-    EXPECT_TRUE(store->writes.isEmpty());
-    EXPECT_FALSE(section->field()->text().isEmpty());
-
-    QTest::mouseClick(section->saveButton(), Qt::LeftButton);
     waitFor([this] { return !model->phraseSaving(); });
     waitFor([this] { return section->field()->text().isEmpty(); });
     EXPECT_EQ(caption(), keyringCaption);

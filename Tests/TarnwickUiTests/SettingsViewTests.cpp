@@ -45,14 +45,17 @@ protected:
     LoginItem loginItem{defaults, AppLog{home.filePath(QStringLiteral("app.log"))}, service};
     // What the open panel was asked for, and what it answers.
     QList<bool> panels;
+    QStringList starts;
     std::optional<QString> chosen;
     std::unique_ptr<SettingsView> view;
 
     void open() {
-        view = std::make_unique<SettingsView>(*model, loginItem, [this](QWidget*, bool directory) {
-            panels << directory;
-            return chosen;
-        });
+        view = std::make_unique<SettingsView>(
+            *model, loginItem, [this](QWidget*, bool directory, const QString& start) {
+                panels << directory;
+                starts << start;
+                return chosen;
+            });
         view->show();
     }
 
@@ -202,7 +205,8 @@ TEST_F(SettingsViewTest, UsageDataShowsOnlyWithAValueAndFollowsTheEngine) {
 }
 
 TEST_F(SettingsViewTest, TheLanguagePickerSwitchesEveryOpenViewAtOnce) {
-    SettingsView second(*model, loginItem, [](QWidget*, bool) { return std::nullopt; });
+    SettingsView second(*model, loginItem,
+                        [](QWidget*, bool, const QString&) { return std::nullopt; });
     second.show();
     const QList<QPushButton*> options = view->languagePicker()->buttons();
     ASSERT_EQ(options.size(), 3);
@@ -262,6 +266,35 @@ TEST_F(SettingsViewTest, PathsAreEditedInPlaceAndSavedOnlyBySave) {
     EXPECT_EQ(view->workspaceRow().field->text(), QStringLiteral("relative/place"));
 }
 
+// The panel opens where the path in the field is, not where the application was started.
+TEST_F(SettingsViewTest, TheOpenPanelStartsAtTheCurrentPathOrTheNearestFolderAboveIt) {
+    QTemporaryDir folders;
+    const QString root = QDir(folders.path()).canonicalPath();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/ws/inner")));
+    struct Case {
+        QString workspace;
+        QString executable;
+        QString workspaceStart;
+        QString executableStart;
+    };
+    const QList<Case> cases{
+        {root + QStringLiteral("/ws/inner"), root + QStringLiteral("/ws/program"),
+         root + QStringLiteral("/ws/inner"), root + QStringLiteral("/ws")},
+        {root + QStringLiteral("/ws/not/made/yet"), root + QStringLiteral("/gone/bin/program"),
+         root + QStringLiteral("/ws"), root},
+        {QStringLiteral("relative/place"), QString(), QDir::homePath(), QDir::homePath()},
+    };
+    for (const Case& c : cases) {
+        model->setWorkspace(c.workspace);
+        model->setExecutable(c.executable);
+        starts.clear();
+        view->workspaceRow().choose->click();
+        view->executableRow().choose->click();
+        EXPECT_EQ(starts, (QStringList{c.workspaceStart, c.executableStart}))
+            << c.workspace.toStdString();
+    }
+}
+
 TEST_F(SettingsViewTest, TheOpenAtLoginSwitchWritesTheLoginItemAtOnce) {
     EXPECT_TRUE(view->loginSwitch()->isChecked());
     service->before = Status::enabled;
@@ -292,7 +325,8 @@ TEST_F(SettingsViewTest, SettingsThatCannotBeSavedSaySo) {
     Model unsaved(
         file, engine.transport(), [] { return QStringList{QStringLiteral("en")}; }, {}, clock);
     LoginItem login(file, AppLog{home.filePath(QStringLiteral("app.log"))}, service);
-    SettingsView settings(unsaved, login, [](QWidget*, bool) { return std::nullopt; });
+    SettingsView settings(unsaved, login,
+                          [](QWidget*, bool, const QString&) { return std::nullopt; });
     settings.show();
     const QString notSaved = QStringLiteral(
         "Your changes could not be saved, so they last only until Project Tarnwick quits. Check "
@@ -363,7 +397,8 @@ protected:
     LoginItem loginItem{std::make_shared<MemoryDefaults>(),
                         AppLog{home.filePath(QStringLiteral("app.log"))},
                         std::make_shared<FakeLoginItemService>()};
-    SettingsView view{*model, loginItem, [](QWidget*, bool) { return std::nullopt; }};
+    SettingsView view{*model, loginItem,
+                      [](QWidget*, bool, const QString&) { return std::nullopt; }};
 };
 
 TEST_F(SettingsDoubleTest, AFolderThatIsNoWorkspaceIsNamedUnderSave) {

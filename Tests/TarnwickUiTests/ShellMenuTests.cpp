@@ -3,8 +3,11 @@
 #include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Assistant/Composer.h"
 #include "TarnwickApp/Assistant/QuestionField.h"
+#include "TarnwickApp/Assistant/Sidebar.h"
+#include "TarnwickApp/Assistant/SymbolButton.h"
 #include "TarnwickApp/Shell/AppCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/Mnemonics.h"
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
@@ -13,6 +16,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,7 +48,7 @@ protected:
 
     QAction* item(QMenu* menu, const QString& text) const {
         for (QAction* action : menu->actions()) {
-            if (action->text() == text)
+            if (withoutMnemonic(action->text()) == text)
                 return action;
         }
         ADD_FAILURE() << "no item " << text.toStdString();
@@ -156,7 +161,7 @@ TEST_F(ShellMenus, EveryWindowShowsTheMenusInTheInterfaceLanguage) {
     const auto titles = [](QMainWindow* window) {
         QStringList texts;
         for (const QAction* action : window->menuBar()->actions())
-            texts.append(action->text());
+            texts.append(withoutMnemonic(action->text()));
         return texts;
     };
     EXPECT_EQ(titles(assistant), (QStringList{QStringLiteral("File"), QStringLiteral("Dashboard"),
@@ -166,6 +171,55 @@ TEST_F(ShellMenus, EveryWindowShowsTheMenusInTheInterfaceLanguage) {
                                             QStringLiteral("Окно"), QStringLiteral("Справка")}));
     EXPECT_NE(item(commands->fileMenu(), QStringLiteral("Новая беседа")), nullptr);
     EXPECT_NE(item(commands->dashboardMenu(), QStringLiteral("Пересобрать страницы")), nullptr);
+}
+
+// Alt and a letter reach every title and item, in either language; F10 opens the first menu.
+TEST_F(ShellMenus, EveryTitleAndItemHasItsOwnLetterInBothLanguages) {
+    auto* window = qobject_cast<QMainWindow*>(registry->open(WindowRegistry::assistant));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The underlined letters of the texts, each lower-cased; empty for a text without one.
+    const auto letters = [](const QStringList& texts) {
+        QStringList found;
+        for (const QString& text : texts) {
+            const QString plain = withoutMnemonic(text);
+            const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            found.append(at < 0 || text.count(QRegularExpression(QStringLiteral("&[^&]"))) != 1
+                             ? QString()
+                             : text.mid(at + 1, 1).toLower());
+            EXPECT_FALSE(plain.isEmpty());
+        }
+        return found;
+    };
+    const auto expectMarked = [&letters](const QStringList& texts, const char* where) {
+        const QStringList found = letters(texts);
+        EXPECT_FALSE(found.contains(QString())) << where << ": " << texts.join(u'|').toStdString();
+        EXPECT_EQ(QSet<QString>(found.begin(), found.end()).size(), found.size())
+            << where << ": " << texts.join(u'|').toStdString();
+    };
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::russian}) {
+        model->setLanguage(language);
+        QStringList titles;
+        for (const QAction* action : window->menuBar()->actions())
+            titles.append(action->text());
+        expectMarked(titles, "menu bar");
+        for (QMenu* menu : commands->menus()) {
+            QStringList items;
+            for (const QAction* action : menu->actions()) {
+                if (!action->isSeparator() && action->isVisible())
+                    items.append(action->text());
+            }
+            expectMarked(items, "menu");
+        }
+    }
+
+    model->setLanguage(AppLanguage::english);
+    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return commands->fileMenu()->isVisible(); }));
+    commands->fileMenu()->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !commands->fileMenu()->isVisible(); }));
+    QTest::keyClick(window, Qt::Key_F10);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return commands->fileMenu()->isVisible(); }));
+    commands->fileMenu()->close();
 }
 
 TEST_F(ShellMenus, ShortcutsOpenTheirWindowsAndTheDelegateCanOpenWindows) {
@@ -225,6 +279,27 @@ TEST_F(ShellMenus, CtrlDeleteDeletesTheNextWordInAFieldAndAsksOnlyElsewhere) {
     QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(model->deleting(), QStringLiteral("c1"));
     EXPECT_EQ(field->text(), QStringLiteral("changed today?"));
+}
+
+// Ctrl+N starts a new conversation from wherever the focus is, the question field too, and
+// leaves the focus there for the question.
+TEST_F(ShellMenus, CtrlNStartsANewConversationReadyForTheQuestion) {
+    connect(two);
+    model->setSelected(QStringLiteral("c1"));
+    QWidget* window = registry->open(WindowRegistry::assistant);
+    QApplication::setActiveWindow(window);
+    auto* view = window->findChild<AssistantView*>();
+    ASSERT_NE(view, nullptr);
+    QuestionField* field = view->composer()->field();
+    const QList<QWidget*> places{field, view->sidebar()->settingsLink()};
+    for (QWidget* focus : places) {
+        model->setSelected(QStringLiteral("c1"));
+        focus->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(focus->hasFocus());
+        QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(model->selected(), std::nullopt) << focus->objectName().toStdString();
+        EXPECT_TRUE(field->hasFocus()) << focus->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSet>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,38 @@ TEST_F(ShellWindows, EachSceneOpensOnceWithItsTitleAndSizeInTheModelsLanguage) {
     for (const SceneCase& c : cases)
         EXPECT_EQ(registry->window(c.id)->windowTitle(), c.russianTitle);
     EXPECT_EQ(registry->open(QStringLiteral("unknown")), nullptr);
+}
+
+// Every window opens whole on the screen; Escape closes the small ones and Ctrl+W any of them,
+// as their close buttons do.
+TEST_F(ShellWindows, WindowsOpenWithinTheScreenAndCloseByTheirKeys) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QStringList escaping{WindowRegistry::pairing, WindowRegistry::secret,
+                               WindowRegistry::settings};
+    for (const QString& id : registry->sceneIds()) {
+        QWidget* window = registry->open(id);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << id.toStdString();
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << id.toStdString();
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_EQ(window->isVisible(), !escaping.contains(id)) << id.toStdString();
+        registry->open(id);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << id.toStdString();
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(window->isVisible()) << id.toStdString();
+    }
+}
+
+// A screen smaller than a window's default size gets the window in whole all the same.
+TEST_F(ShellWindows, AWindowLargerThanTheScreenIsFittedToIt) {
+    WindowRegistry::Scene scene = *registry->scene(WindowRegistry::dashboard);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    scene.defaultSize = area.size() + QSize(300, 300);
+    scene.content = {};
+    registry->addScene(QStringLiteral("huge"), scene);
+    QWidget* window = registry->open(QStringLiteral("huge"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
 }
 
 TEST_F(ShellWindows, OpeningAClosedOrMinimizedWindowBringsTheSameOneBack) {

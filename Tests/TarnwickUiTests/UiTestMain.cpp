@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Test discovery runs the program without the tests' environment, and no test needs a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", TARNWICK_OFFSCREEN);
     // WebEngine's sandbox refuses to start as root, which is how the tests run in CI; a list
     // of two variables does not survive test discovery, so the flag is set here.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))

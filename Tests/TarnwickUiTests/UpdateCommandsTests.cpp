@@ -3,6 +3,7 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Shell/AppCommands.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
+#include "TarnwickApp/Shell/Mnemonics.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/UpdateCommands.h"
 #include "TarnwickApp/Upkeep/UpdateToolbarButton.h"
@@ -195,13 +196,13 @@ TEST_F(UpdateItems, ApplicationMenusHoldTheItemAfterAbout) {
     AppCommands commands(context, delegate);
     const QList<QAction*> help = commands.helpMenu()->actions();
     ASSERT_EQ(help.size(), 2);
-    EXPECT_EQ(help[0]->text(), QStringLiteral("About Project Tarnwick"));
+    EXPECT_EQ(withoutMnemonic(help[0]->text()), QStringLiteral("About Project Tarnwick"));
     EXPECT_FALSE(help[1]->isVisible());
 
     stage(v200);
     updates->check();
     EXPECT_TRUE(help[1]->isVisible());
-    EXPECT_EQ(help[1]->text(), QStringLiteral("Restart to update"));
+    EXPECT_EQ(withoutMnemonic(help[1]->text()), QStringLiteral("Restart to update"));
     help[1]->trigger();
     EXPECT_EQ(spawns.size(), 1);
 }

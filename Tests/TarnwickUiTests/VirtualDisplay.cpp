@@ -3,6 +3,11 @@
 #include "Support/Display/CloseButton.h"
 #include "Support/VirtualServer.h"
 
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +31,10 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() {
+    if (manager_.state() != QProcess::NotRunning) {
+        manager_.terminate();
+        manager_.waitForFinished();
+    }
     if (display_)
         XCloseDisplay(display_);
     server_.terminate();
@@ -34,19 +43,30 @@ VirtualDisplay::~VirtualDisplay() {
 
 QList<VirtualDisplay::Window> VirtualDisplay::viewable(qint64 pid) const {
     QList<Window> found;
+    collect(DefaultRootWindow(display_), pid, 0, found);
+    return found;
+}
+
+// A window manager puts each top-level window into a frame of its own, a level or two down.
+void VirtualDisplay::collect(unsigned long parentWindow, qint64 pid, int depth,
+                             QList<Window>& found) const {
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    XQueryTree(display_, parentWindow, &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, children[i], &attributes) &&
-            attributes.map_state == IsViewable && processOf(children[i]) == pid)
+        if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        const qint64 owner = processOf(children[i]);
+        if (owner == pid)
             found.append({children[i], title(children[i])});
+        else if (owner < 0 && depth < 2)
+            collect(children[i], pid, depth + 1, found);
     }
     if (children)
         XFree(children);
-    return found;
 }
 
 bool VirtualDisplay::shows(qint64 pid, const QString& title) const {
@@ -95,6 +115,57 @@ QString VirtualDisplay::windowClass(unsigned long window) const {
         XFree(hint.res_class);
     }
     return found;
+}
+
+bool VirtualDisplay::manageWindows() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (!display_ || program.isEmpty())
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    manager_.setProcessEnvironment(env);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.setStandardErrorFile(QProcess::nullDevice());
+    manager_.start(program, {QStringLiteral("--sm-disable")});
+    // A manager that has taken over names its check window on the root window.
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    QDeadlineTimer deadline(30'000);
+    while (!deadline.hasExpired() && manager_.state() != QProcess::NotRunning) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found =
+            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                               &type, &format, &items, &after, &data) == Success &&
+            items == 1;
+        if (data)
+            XFree(data);
+        if (found)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QRect VirtualDisplay::frame(unsigned long window) const {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    ::Window outer = window;
+    // The manager's frame is the window's ancestor just below the root.
+    while (XQueryTree(display_, outer, &root, &parent, &children, &count) && parent != root) {
+        if (children)
+            XFree(children);
+        children = nullptr;
+        outer = parent;
+    }
+    if (children)
+        XFree(children);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, outer, &attributes))
+        return {};
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
 }
 
 bool VirtualDisplay::everMapped(qint64 pid) const {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -36,14 +37,21 @@ public:
     bool everMapped(qint64 pid) const;
     // The startup-notification messages broadcast since the display started, in order.
     QStringList startupMessages() const;
+    // Starts a window manager on the display, as a desktop has; false when none is installed
+    // or it did not take over. It places, frames and focuses windows from then on.
+    bool manageWindows();
+    // The window's frame on the screen: its position and size with the manager's decorations.
+    QRect frame(unsigned long window) const;
 
 private:
     qint64 processOf(unsigned long window) const;
+    void collect(unsigned long parent, qint64 pid, int depth, QList<Window>& found) const;
     QString title(unsigned long window) const;
     // Takes in what the display reported so far.
     void readEvents() const;
 
     QProcess server_;
+    QProcess manager_;
     QString name_;
     _XDisplay* display_ = nullptr;
     mutable QList<qint64> mappedBy_;

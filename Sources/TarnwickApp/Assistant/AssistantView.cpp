@@ -59,6 +59,11 @@ AssistantView::AssistantView(Model& model, WindowOpener openWindow, QWidget* par
             start(model_.load(*model_.selected()));
     });
     connect(&model_, &Model::revisionChanged, transcript_, &TranscriptView::scrollToEnd);
+    // Only a new conversation moves on with nothing selected: the next question is typed.
+    connect(&model_, &Model::revisionChanged, this, [this] {
+        if (!model_.selected())
+            setComposing(true);
+    });
     connect(&model_, &Model::deletingChanged, this, &AssistantView::showDeleteDialog);
     redraw();
     showDeleteDialog();
@@ -160,7 +165,8 @@ void AssistantView::showDeleteDialog() {
         return;
     }
     const Lookup lookup{model_.languageCode()};
-    if (!deleteDialog_) {
+    const bool opening = !deleteDialog_;
+    if (opening) {
         deleteDialog_ = new QMessageBox(this);
         deleteDialog_->setObjectName(QStringLiteral("deleteDialog"));
         deleteDialog_->setWindowModality(Qt::WindowModal);
@@ -172,7 +178,6 @@ void AssistantView::showDeleteDialog() {
         deleteButton_->setAutoDefault(false);
         deleteDialog_->setDefaultButton(deleteDialog_->addButton(QMessageBox::Cancel));
         connect(deleteDialog_, &QMessageBox::finished, this, &AssistantView::deleteDialogClosed);
-        deleteDialog_->open();
     }
     const QString title = lookup.text(QStringLiteral("Delete “{title}”?"),
                                       {{QStringLiteral("title"), deletingTitle(model_)}});
@@ -181,6 +186,9 @@ void AssistantView::showDeleteDialog() {
     deleteDialog_->setInformativeText(lookup.plain(QStringLiteral(
         "Its questions and answers are removed from this workspace. This cannot be undone.")));
     deleteButton_->setText(lookup.plain(QStringLiteral("Delete")));
+    // Shown once it has its texts, so it is centred on the window at its full size.
+    if (opening)
+        deleteDialog_->open();
 }
 
 void AssistantView::deleteDialogClosed() {
@@ -188,8 +196,11 @@ void AssistantView::deleteDialogClosed() {
     deleteDialog_->deleteLater();
     deleteDialog_ = nullptr;
     // Only this dialog deletes; closing it in any other way only withdraws the request.
-    if (confirmed && model_.deleting())
+    if (confirmed && model_.deleting()) {
         start(model_.deleteConversation(*model_.deleting()));
+        // The row that had the focus goes; the next question may start the next conversation.
+        setComposing(true);
+    }
     model_.setDeleting(std::nullopt);
 }
 

@@ -159,6 +159,8 @@ void Composer::redraw() {
     const qsizetype length = scalarCount(model_.question());
     const std::optional<QString> blocked = model_.sendBlocked();
 
+    keepFocus(busy);
+
     const QString scope = AssistantView::scopeTitle(model_);
     scope_->setText(literal(scope));
     scope_->setAccessibleName(
@@ -193,6 +195,22 @@ void Composer::redraw() {
     notice_->setText(lookup.plain(QStringLiteral(
         "Sending shares your question and selected local facts with your configured model. "
         "Model costs apply. Answers suggest actions; they do not run them.")));
+}
+
+// Disabling the focused question field would send the focus on to whatever follows in the
+// window. While an answer comes the focus waits on the note that says so, and when the field
+// is enabled again it goes back into it, for the next question.
+void Composer::keepFocus(bool busy) {
+    QWidget* focus = window()->focusWidget();
+    if (!isAncestorOf(focus))
+        return;
+    if (busy) {
+        working_->setVisible(true);
+        workingText_->setFocus(Qt::OtherFocusReason);
+    } else if (focus == workingText_ || focus == stop_) {
+        field_->setEnabled(true);
+        field_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool Composer::sendAllowed() const {

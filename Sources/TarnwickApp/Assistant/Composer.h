@@ -41,6 +41,7 @@ private:
     void rebuildScopeMenu();
     void sendIfAllowed();
     bool sendAllowed() const;
+    void keepFocus(bool busy);
 
     Model& model_;
     QToolButton* scope_;

@@ -5,6 +5,7 @@
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Assistant/SymbolButton.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -86,6 +89,15 @@ QWidget* Sidebar::footer(std::function<void()> openSettings) {
 }
 
 void Sidebar::rebuildRows() {
+    // A refresh rebuilds the rows; the focus stays on the same conversation's row.
+    std::optional<QString> focused;
+    bool ringed = false;
+    for (ConversationRow* row : rows_) {
+        if (row == window()->focusWidget()) {
+            focused = row->id();
+            ringed = showsFocusRing(row);
+        }
+    }
     for (ConversationRow* row : rows_)
         delete row;
     rows_.clear();
@@ -100,6 +112,10 @@ void Sidebar::rebuildRows() {
                 [this, row](const QPoint& position) { offerDelete(row, position); });
         rowsLayout_->insertWidget(position++, row);
         rows_.append(row);
+        if (conversation.id == focused) {
+            row->show();
+            row->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        }
     }
     redraw();
 }

@@ -1,6 +1,7 @@
 #include "TarnwickApp/Assistant/TranscriptView.h"
 
 #include "TarnwickApp/Assistant/TurnView.h"
+#include "TarnwickApp/Look/FocusInView.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Model.h"
@@ -57,6 +58,7 @@ TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* pa
     welcome_->setParent(viewport());
     welcome_->installEventFilter(this);
     viewport()->installEventFilter(this);
+    new FocusInView(this);
     connect(&model_, &Model::turnsChanged, this, &TranscriptView::reset);
     connect(&model_, &Model::languageCodeChanged, this, &TranscriptView::rebuild);
     reset();

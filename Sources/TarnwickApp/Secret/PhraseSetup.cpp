@@ -36,6 +36,7 @@ PhraseSetup::PhraseSetup(Model& model, QWidget* parent) : QWidget(parent), model
     save_->setObjectName(QStringLiteral("savePhrase"));
     save_->setAutoDefault(false);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(phrase_, &QLineEdit::returnPressed, this, [this] { save(); });
     for (QWidget* item : {static_cast<QWidget*>(title_), static_cast<QWidget*>(explanation_),
                           static_cast<QWidget*>(phrase_), static_cast<QWidget*>(rule_)})
         layout->addWidget(item);

@@ -184,6 +184,10 @@ void RequestForm::wipe() {
     key_->wipe();
 }
 
+void RequestForm::focusKey() {
+    key_->setFocus(Qt::OtherFocusReason);
+}
+
 void RequestForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitDetails();

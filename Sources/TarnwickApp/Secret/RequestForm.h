@@ -30,6 +30,8 @@ public:
     void render();
     // Empties the key field.
     void wipe();
+    // Gives the key field the keyboard.
+    void focusKey();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

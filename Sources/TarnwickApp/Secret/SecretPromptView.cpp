@@ -105,6 +105,13 @@ void SecretPromptView::render() {
     empty_->setVisible(prompt && !pending);
     emptyText_->setText(lookup.plain(QStringLiteral("This request is no longer waiting.")));
     close_->setText(lookup.plain(QStringLiteral("Close")));
+
+    const bool phraseSaved = shownStage_ == Kind::needsPhrase && prompt;
+    shownStage_ = stage.kind();
+    if (phraseSaved && pending)
+        form_->focusKey();
+    else if (phraseSaved)
+        close_->setFocus(Qt::OtherFocusReason);
 }
 
 void SecretPromptView::track() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickCore/Secrets/SecretPromptStage.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +21,7 @@ class RequestForm;
 // phrase setup while none is stored, or only a notice while the phrase cannot be kept or the
 // keyring is locked. A typed
 // key never outlives the request it was typed for, nor the window's closing.
+// A phrase just saved hands the keyboard to the key field, or to Close when no request waits.
 class SecretPromptView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +42,7 @@ private:
 
     Model& model_;
     bool appeared_ = false;
+    SecretPromptStage::Kind shownStage_ = SecretPromptStage::Kind::unavailable;
     std::optional<QString> shownId_;
     Banner* banner_ = nullptr;
     QLabel* unavailable_ = nullptr;

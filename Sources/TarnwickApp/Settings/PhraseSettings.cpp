@@ -89,12 +89,15 @@ void PhraseSettings::hideEvent(QHideEvent* event) {
     redraw();
 }
 
-// Return in the phrase field saves nothing, so a half-typed phrase is never sent by accident.
+// Return in the phrase field saves the phrase, and only the phrase: the window's own default
+// action, which saves the engine and workspace, does not see it.
 bool PhraseSettings::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            save();
             return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

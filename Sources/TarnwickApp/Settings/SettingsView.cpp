@@ -16,7 +16,9 @@
 #include "TarnwickApp/Upkeep/LoginItem.h"
 #include "TarnwickCore/Palette/Palette.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -58,10 +60,24 @@ void showText(QLineEdit* field, const QString& text) {
 
 } // namespace
 
-std::optional<QString> SettingsView::openPanel(QWidget* parent, bool directory) {
-    const QString path = directory ? QFileDialog::getExistingDirectory(parent)
-                                   : QFileDialog::getOpenFileName(parent);
+std::optional<QString> SettingsView::openPanel(QWidget* parent, bool directory,
+                                               const QString& start) {
+    const QString path = directory ? QFileDialog::getExistingDirectory(parent, QString(), start)
+                                   : QFileDialog::getOpenFileName(parent, QString(), start);
     return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+QString SettingsView::startFolder(const QString& path, bool directory) {
+    const QString trimmed = path.trimmed();
+    // A relative path would be read against the folder the application was started from.
+    if (!trimmed.startsWith(u'/'))
+        return QDir::homePath();
+    QFileInfo place(QDir::cleanPath(trimmed));
+    if (!directory || !place.isDir())
+        place = QFileInfo(place.path());
+    while (!place.isDir())
+        place = QFileInfo(place.path());
+    return place.absoluteFilePath();
 }
 
 SettingsView::SettingsView(Model& model, LoginItem& loginItem, Chooser chooser, QWidget* parent)
@@ -247,7 +263,8 @@ void SettingsView::redraw() {
 }
 
 void SettingsView::choose(bool directory) {
-    const std::optional<QString> path = chooser_(this, directory);
+    const QString current = directory ? Model::resolved(model_.workspace()) : model_.executable();
+    const std::optional<QString> path = chooser_(this, directory, startFolder(current, directory));
     if (!path)
         return;
     if (directory)

@@ -30,9 +30,14 @@ class SettingsView final : public QWidget {
 public:
     static constexpr int contentWidth = 600;
 
-    // The open panel: a folder when `directory`, else a file; nothing when cancelled.
-    using Chooser = std::function<std::optional<QString>(QWidget* parent, bool directory)>;
-    static std::optional<QString> openPanel(QWidget* parent, bool directory);
+    // The open panel: a folder when `directory`, else a file, starting in the folder `start`;
+    // nothing when cancelled.
+    using Chooser = std::function<std::optional<QString>(QWidget* parent, bool directory,
+                                                         const QString& start)>;
+    static std::optional<QString> openPanel(QWidget* parent, bool directory, const QString& start);
+    // Where the panel for `path` starts: the folder itself, or for a file its folder, else the
+    // nearest folder above it that exists; the home folder for a path that is not absolute.
+    static QString startFolder(const QString& path, bool directory);
 
     SettingsView(Model& model, LoginItem& loginItem, Chooser chooser = openPanel,
                  QWidget* parent = nullptr);

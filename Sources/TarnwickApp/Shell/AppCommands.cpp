@@ -6,6 +6,7 @@
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/ConversationCommands.h"
 #include "TarnwickApp/Shell/DashboardCommands.h"
+#include "TarnwickApp/Shell/Mnemonics.h"
 #include "TarnwickApp/Shell/WindowCommands.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/UpdateCommands.h"
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace tarnwick {
 
@@ -47,6 +49,9 @@ AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegat
               &WebController::isLoadingChanged})
             connect(web, changed, this, &AppCommands::refresh);
     }
+    // Items that change their text on their own get their letters back before they show.
+    for (QMenu* menu : menus())
+        connect(menu, &QMenu::aboutToShow, this, [menu] { markItems(*menu); });
     connect(&windows, &WindowRegistry::windowCreated, this,
             [this](const QString&, QWidget* window) { attach(window); });
     for (const auto& [id, window] : windows.windows())
@@ -68,6 +73,9 @@ void AppCommands::refresh() {
     help_->setTitle(lookup.plain(QStringLiteral("Help")));
     for (CommandGroup* group : groups_)
         group->refresh(lookup);
+    markTitles(menus());
+    for (QMenu* menu : menus())
+        markItems(*menu);
 }
 
 // One menu bar per window, all showing the same menus and actions.
@@ -77,6 +85,10 @@ void AppCommands::attach(QWidget* window) const {
         return;
     for (QMenu* menu : menus())
         main->menuBar()->addMenu(menu);
+    // F10 opens the first menu, as on the desktop's other applications.
+    auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), main);
+    connect(firstMenu, &QShortcut::activated, main,
+            [main] { main->menuBar()->setActiveAction(main->menuBar()->actions().value(0)); });
 }
 
 } // namespace tarnwick

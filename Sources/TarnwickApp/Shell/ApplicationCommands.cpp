@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 
 namespace tarnwick {
 
@@ -28,10 +29,18 @@ void ApplicationCommands::about() const {
     const Lookup lookup{model_.languageCode()};
     const QString version =
         Bundle::main().infoString(QStringLiteral("CFBundleShortVersionString")).value_or(QString());
-    // The name and the version read the same in every language.
-    QMessageBox::about(QApplication::activeWindow(),
-                       lookup.plain(QStringLiteral("About Project Tarnwick")),
-                       QStringLiteral("Project Tarnwick ") + version);
+    // Centred on the window it was asked from; it closes as every window does, by Escape or
+    // Ctrl+W. The name and the version read the same in every language.
+    auto* box = new QMessageBox(QMessageBox::Information,
+                                lookup.plain(QStringLiteral("About Project Tarnwick")),
+                                QStringLiteral("Project Tarnwick ") + version, QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setObjectName(QStringLiteral("about"));
+    box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), box);
+    connect(close, &QShortcut::activated, box, &QWidget::close);
+    box->open();
 }
 
 } // namespace tarnwick

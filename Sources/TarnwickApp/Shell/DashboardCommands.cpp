@@ -24,6 +24,9 @@ DashboardCommands::DashboardCommands(QMenu* menu, Model& model, WebController* w
                 [this] { web_->view()->back(); });
     forward_ = add(menu, QStringLiteral("Forward"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
                    [this] { web_->view()->forward(); });
+    // The keys a browser on this desktop uses, beside the ones shown in the menu.
+    back_->setShortcuts({back_->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left)});
+    forward_->setShortcuts({forward_->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Right)});
     add(menu, QStringLiteral("Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
         [this] { refreshThenReload(&model_, web_); });
     menu->addSeparator();

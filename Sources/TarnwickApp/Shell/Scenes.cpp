@@ -61,20 +61,23 @@ void addScenes(WindowRegistry& registry, const AppContext& context) {
                        .minimumSize = QSize(480, 440),
                        .content = [model] { return new PairingView(*model); },
                        .shortcut = {},
-                       .shown = {}});
+                       .shown = {},
+                       .escapeCloses = true});
     registry.addScene(WindowRegistry::secret,
                       {.titleKey = QStringLiteral("Secret request"),
                        .defaultSize = {600, 520},
                        .minimumSize = QSize(520, 460),
                        .content = [model] { return new SecretPromptView(*model); },
                        .shortcut = {},
-                       .shown = {}});
+                       .shown = {},
+                       .escapeCloses = true});
     registry.addScene(WindowRegistry::settings, {.titleKey = QStringLiteral("Settings"),
                                                  .defaultSize = {600, 560},
                                                  .minimumSize = std::nullopt,
                                                  .content = settingsContent(context),
                                                  .shortcut = settingsShortcut,
-                                                 .shown = {}});
+                                                 .shown = {},
+                                                 .escapeCloses = true});
 }
 
 } // namespace tarnwick

@@ -3,14 +3,22 @@
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QScreen>
+#include <QShortcut>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace tarnwick {
 namespace {
 
 const char* const identifierProperty = "tarnwickWindowIdentifier";
+// What a window manager's title bar and borders may add around a window.
+constexpr int titleAllowance = 40;
+constexpr int borderAllowance = 8;
 
 } // namespace
 
@@ -87,11 +95,40 @@ QWidget* WindowRegistry::create(const QString& id) {
     if (found->minimumSize)
         content->setMinimumSize(*found->minimumSize);
     window->setCentralWidget(content);
+    addClosingKeys(window, found->escapeCloses);
+    place(window);
     window->installEventFilter(this);
     windows_.removeIf([](const auto& entry) { return entry.second.isNull(); });
     windows_.append({id, QPointer<QWidget>(window)});
     emit windowCreated(id, window);
     return window;
+}
+
+void WindowRegistry::addClosingKeys(QWidget* window, bool escape) {
+    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    if (escape)
+        keys.append(QKeySequence(Qt::Key_Escape));
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, window);
+        connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+    }
+}
+
+void WindowRegistry::place(QWidget* window) {
+    const QWidget* active = QApplication::activeWindow();
+    QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame is not known before the window is shown; this leaves room
+    // for a title bar and borders.
+    const QSize frameAllowance(2 * borderAllowance, titleAllowance + borderAllowance);
+    window->resize(window->size()
+                       .expandedTo(window->minimumSizeHint())
+                       .boundedTo(area.size() - frameAllowance));
+    QRect frame(QPoint(), window->size() + frameAllowance);
+    frame.moveCenter(area.center());
+    window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
 }
 
 bool WindowRegistry::eventFilter(QObject* watched, QEvent* event) {

@@ -45,6 +45,8 @@ public:
         QKeySequence shortcut;
         // Runs each time the window is shown.
         std::function<void()> shown;
+        // Escape closes the window as its close button does; Ctrl+W closes every window.
+        bool escapeCloses = false;
     };
 
     explicit WindowRegistry(Model& model, QObject* parent = nullptr);
@@ -76,6 +78,9 @@ protected:
 
 private:
     QWidget* create(const QString& id);
+    static void addClosingKeys(QWidget* window, bool escape);
+    // Sizes and centres a new window within the available area of the screen it opens on.
+    static void place(QWidget* window);
     QString title(const Scene& scene) const;
     void retitle();
 
