@@ -36,6 +36,8 @@ Sidebar::Sidebar(Model& model, std::function<void()> openSettings, QWidget* pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard stops on the rows, each named by its conversation, not on the list around.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     rowsLayout_ = new QVBoxLayout(content);
     rowsLayout_->setContentsMargins(0, 8, 0, 8);

@@ -58,6 +58,9 @@ TranscriptView::TranscriptView(const Model& model, QWidget* welcome, QWidget* pa
     welcome_->setParent(viewport());
     welcome_->installEventFilter(this);
     viewport()->installEventFilter(this);
+    // The keyboard stops on what the transcript holds, which comes into view as it does; the
+    // scrolled area itself, which a screen reader could only call an unnamed filler, does not.
+    setFocusPolicy(Qt::NoFocus);
     new FocusInView(this);
     connect(&model_, &Model::turnsChanged, this, &TranscriptView::reset);
     connect(&model_, &Model::languageCodeChanged, this, &TranscriptView::rebuild);
