@@ -184,8 +184,8 @@ TEST_F(KeyboardRoad, TheNextQuestionIsTypedWhereTheLastOneWas) {
         << asked().join(u'|').toStdString();
 }
 
-// Each window opens by its keys and closes by Escape or Ctrl+W, as by its close button; the
-// confirmation of a deletion opens centred on its window.
+// Each window opens within the screen by its keys and closes by Escape or Ctrl+W, as by its
+// close button; the confirmation of a deletion opens centred on its window.
 TEST_F(KeyboardRoad, WindowsOpenAndCloseByTheirKeys) {
     struct Case {
         QString opening;
@@ -201,10 +201,16 @@ TEST_F(KeyboardRoad, WindowsOpenAndCloseByTheirKeys) {
         {QStringLiteral("ctrl+comma"), QStringLiteral("Settings"), QStringLiteral("ctrl+w")},
         {QStringLiteral("ctrl+shift+a"), QStringLiteral("Assistant"), QStringLiteral("ctrl+w")},
     };
+    // The virtual display's one screen.
+    const QRect screen(0, 0, 1600, 1000);
     for (const Case& c : cases) {
         for (const QString& keys : c.opening.split(u' '))
             press(keys);
         ASSERT_TRUE(waitFor([&] { return shows(c.title); })) << c.title.toStdString();
+        const QRect frame = display.frame(window(c.title)->id);
+        EXPECT_TRUE(screen.contains(frame))
+            << c.title.toStdString() << " at " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height();
         press(c.closing);
         EXPECT_TRUE(waitFor([&] { return !shows(c.title); }))
             << c.title.toStdString() << " stayed after " << c.closing.toStdString();

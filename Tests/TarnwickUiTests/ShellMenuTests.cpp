@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,24 @@ TEST_F(ShellMenus, CtrlDeleteDeletesTheNextWordInAFieldAndAsksOnlyElsewhere) {
     QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(model->deleting(), QStringLiteral("c1"));
     EXPECT_EQ(field->text(), QStringLiteral("changed today?"));
+}
+
+// The toolbar's buttons take no Tab stop; what they do is in the menus, for the keyboard.
+TEST_F(ShellMenus, EveryToolbarActionIsAlsoAMenuItem) {
+    auto* view = registry->open(WindowRegistry::assistant)->findChild<AssistantView*>();
+    ASSERT_NE(view, nullptr);
+    QStringList items;
+    for (const QMenu* menu : commands->menus()) {
+        for (const QAction* action : menu->actions())
+            items.append(withoutMnemonic(action->text()).toLower());
+    }
+    for (const QAction* action : view->toolbar()->actions()) {
+        EXPECT_TRUE(items.contains(action->text().toLower())) << action->text().toStdString();
+    }
+    connect(two);
+    model->setSelected(QStringLiteral("c1"));
+    file("Refresh")->trigger();
+    EXPECT_TRUE(model->connecting());
 }
 
 // Ctrl+N starts a new conversation from wherever the focus is, the question field too, and

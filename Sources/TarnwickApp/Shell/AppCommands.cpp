@@ -38,9 +38,10 @@ AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegat
         update->addTo(*help_, help_->actions().value(help_->actions().size() - 1));
     }
 
-    for (const auto changed : {&Model::languageChanged, &Model::busyChanged,
-                               &Model::selectedChanged, &Model::conversationsChanged,
-                               &Model::dashboardModeChanged, &Model::dashboardWorkingChanged})
+    for (const auto changed :
+         {&Model::languageChanged, &Model::busyChanged, &Model::connectingChanged,
+          &Model::selectedChanged, &Model::conversationsChanged, &Model::dashboardModeChanged,
+          &Model::dashboardWorkingChanged})
         connect(&model, changed, this, &AppCommands::refresh);
     // The page items follow the web view's history and page.
     if (WebController* web = context_.web) {

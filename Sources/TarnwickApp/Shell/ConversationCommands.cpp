@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/ConversationCommands.h"
 
+#include "TarnwickApp/Assistant/Start.h"
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
@@ -27,6 +28,8 @@ ConversationCommands::ConversationCommands(QMenu* menu, Model& model, WindowOpen
             openWindow(WindowRegistry::assistant);
             model_.newConversation();
         });
+    // The assistant toolbar's Refresh, which the keyboard reaches here.
+    refresh_ = add(menu, QStringLiteral("Refresh"), {}, [this] { start(model_.refresh()); });
     menu->addSeparator();
     // Only marks the conversation: the assistant window asks before anything is deleted.
     deleteConversation_ = add(menu, QStringLiteral("Delete Conversation…"),
@@ -63,6 +66,7 @@ void ConversationCommands::refresh(const Lookup& lookup) {
     const bool busy = model_.busy();
     const bool listed = !model_.conversations().isEmpty();
     newConversation_->setEnabled(!busy);
+    refresh_->setEnabled(!model_.connecting());
     deleteConversation_->setEnabled(model_.selected().has_value() && !busy);
     previous_->setEnabled(listed && !busy);
     next_->setEnabled(listed && !busy);

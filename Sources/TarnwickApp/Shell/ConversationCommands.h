@@ -22,6 +22,7 @@ protected:
 private:
     Model& model_;
     QAction* newConversation_;
+    QAction* refresh_;
     QAction* deleteConversation_;
     QAction* previous_;
     QAction* next_;
