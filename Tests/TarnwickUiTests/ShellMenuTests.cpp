@@ -235,6 +235,13 @@ TEST_F(ShellMenus, ShortcutsOpenTheirWindowsAndTheDelegateCanOpenWindows) {
     EXPECT_EQ(file("Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(file("Previous Conversation")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     EXPECT_EQ(file("Next Conversation")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    // Back and forward also answer the keys a browser here uses.
+    EXPECT_EQ(dashboard("Back")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+                                   QKeySequence(Qt::ALT | Qt::Key_Left)}));
+    EXPECT_EQ(dashboard("Forward")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+                                   QKeySequence(Qt::ALT | Qt::Key_Right)}));
     assistant->trigger();
     EXPECT_TRUE(shown(WindowRegistry::assistant));
     file("Settings…")->trigger();
