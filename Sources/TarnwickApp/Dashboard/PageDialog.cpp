@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -26,6 +27,24 @@ QLabel* iconLabel(const QStyle* style) {
     return label;
 }
 
+// As tall as its text up to half the screen; longer text scrolls.
+class MessageArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        QSize hint = widget()->sizeHint();
+        const int room = screen()->availableGeometry().height() / 2;
+        if (hint.height() > room)
+            hint = QSize(hint.width() + verticalScrollBar()->sizeHint().width(), room);
+        return hint;
+    }
+    // Never taller than its text: a short message leaves no gap above the buttons.
+    QSize minimumSizeHint() const override {
+        const QSize hint = sizeHint();
+        return {qMin(hint.width(), fontMetrics().averageCharWidth() * 20),
+                qMin(hint.height(), fontMetrics().lineSpacing() * 3)};
+    }
+};
+
 // The page's message shows as it stands, never read as markup, as a browser shows it.
 QScrollArea* messageArea(const QString& message) {
     auto* label = new QLabel(message);
@@ -33,7 +52,7 @@ QScrollArea* messageArea(const QString& message) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* area = new QScrollArea;
+    auto* area = new MessageArea;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -47,7 +66,7 @@ PageDialog::PageDialog(const QString& message, const std::optional<QString>& can
                        const std::optional<QString>& field, QWidget* parent)
     : QDialog(parent) {
     auto* text = new QVBoxLayout;
-    text->addWidget(messageArea(message), 1);
+    text->addWidget(messageArea(message));
     if (field) {
         field_ = new QLineEdit(*field);
         field_->setMinimumWidth(fieldWidth);
