@@ -20,7 +20,8 @@ const QString proxyPasswordChallenge = QStringLiteral("proxy-password");
 const QString clientCertificateChallenge = QStringLiteral("client-certificate");
 
 // How long after a person's click or key press in the view a link may still leave for the
-// browser: as long as the engine itself counts a gesture as fresh.
+// browser when the page never tells that it has handled them: as long as the engine itself
+// counts a gesture as fresh.
 constexpr qint64 gestureLifespanMs = 5'000;
 
 void openOutside(const QUrl& url) {
@@ -88,10 +89,10 @@ bool DashboardPage::takeGesture() {
     return fresh;
 }
 
-// Only a link the person clicked in the page itself leaves for the browser: never a frame's
-// content, nor a script's navigation, which the engine reports as another kind than a clicked
-// link. Every navigation the page starts spends the gesture, so a click that went nowhere lends
-// nothing to what the page does after it.
+// Only what the person started in the page itself leaves for the browser: never a frame's
+// content, nor a script's navigation on its own. The engine reports a script's navigation as a
+// clicked link, so the gesture tells them apart: it lasts until the page has handled the click
+// or key, and every navigation the page starts meanwhile spends it.
 bool DashboardPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                             bool isMainFrame) {
     const std::optional<DashboardOrigin>& origin = web_.origin();
@@ -99,13 +100,12 @@ bool DashboardPage::acceptNavigationRequest(const QUrl& url, NavigationType type
         return false;
     const bool pageStarted = type != NavigationTypeTyped && type != NavigationTypeReload &&
                              type != NavigationTypeBackForward;
-    const bool personsLink =
-        isMainFrame && pageStarted && takeGesture() && type == NavigationTypeLinkClicked;
+    const bool persons = isMainFrame && pageStarted && takeGesture();
     switch (origin->decide(url)) {
     case NavigationDecision::allow:
         return true;
     case NavigationDecision::openExternally:
-        if (personsLink)
+        if (persons)
             openOutside(url);
         return false;
     case NavigationDecision::deny:
