@@ -7,10 +7,12 @@
 #include "TarnwickApp/Dashboard/WebViewHost.h"
 
 #include <QFile>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -180,15 +182,19 @@ TEST_F(WebControllerTest, AnErrorStatusIsAFinishedNavigation) {
 // The limit is the main document's: a document that arrived stays while a part of it stalls.
 TEST_F(WebControllerTest, TheTimeLimitIsTheMainDocuments) {
     DashboardServer server;
-    server.answer(QStringLiteral("index.html"),
-                  DashboardServer::page("<title>Slow part</title><p>shown</p><img src=stall.png>"));
+    const QString index = QStringLiteral("index.html");
     server.answer(QStringLiteral("stall.png"), DashboardServer::stalling());
     DashboardServer silent;
-    silent.answer(QStringLiteral("index.html"), DashboardServer::stalling());
-    constexpr std::chrono::milliseconds limit(1'000);
+    silent.answer(index, DashboardServer::stalling());
+    // The page's process is up before the limit runs, which the start of one alone may outlast.
+    server.answer(index, DashboardServer::page("<title>Quick</title>"));
+    showAndWait(server.origin(), false, 0);
+    constexpr std::chrono::milliseconds limit(2'000);
     web.setLiveLoadLimit(limit);
 
-    web.show(server.origin(), false, 0);
+    server.answer(index,
+                  DashboardServer::page("<title>Slow part</title><p>shown</p><img src=stall.png>"));
+    web.reload();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             return evaluated(page(), QStringLiteral("document.title")) ==
@@ -207,6 +213,33 @@ TEST_F(WebControllerTest, TheTimeLimitIsTheMainDocuments) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs));
     EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT"));
     EXPECT_EQ(liveFailures, 1);
+}
+
+// The limit holds for every load of the main document: on the view's first open, where the
+// empty document the view starts with is no document of the page, and on a reload, where the
+// document of the last load stays until the new one arrives.
+TEST_F(WebControllerTest, TheTimeLimitHoldsOnTheFirstOpenAndOnReload) {
+    DashboardServer server;
+    const QString index = QStringLiteral("index.html");
+    server.answer(index, DashboardServer::stalling());
+    web.setLiveLoadLimit(std::chrono::milliseconds(1'000));
+    const auto failsAtTheLimit = [this](int failures) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs));
+        EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT"));
+        EXPECT_EQ(liveFailures, failures);
+    };
+
+    web.show(server.origin(), false, 0);
+    failsAtTheLimit(1);
+
+    server.answer(index, DashboardServer::page("<title>Index</title>"));
+    web.reload();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return web.title() == QStringLiteral("Index"); }, pageWaitMs));
+    EXPECT_EQ(web.loadError(), std::nullopt);
+    server.answer(index, DashboardServer::stalling());
+    web.reload();
+    failsAtTheLimit(2);
 }
 
 TEST_F(WebControllerTest, CancelledAndInterruptedLoadsAreNoFailures) {
@@ -321,6 +354,54 @@ TEST_F(WebControllerTest, NothingLeavesWithoutThePersonsGesture) {
     EXPECT_EQ(page()->url(), pages->liveUrl(QStringLiteral("pushy.html")));
 }
 
+// One gesture of the person lets at most one link leave, the one it started: a click on a link,
+// or a click whose handler opens the link at once. What the page's scripts start later, here a
+// timer that every click and key arms, never leaves.
+TEST_F(WebControllerTest, OneGestureLetsOneLinkLeave) {
+    const QUrl first(QStringLiteral("https://example.org/first"));
+    const QUrl later(QStringLiteral("https://example.org/later"));
+    pages->write(QStringLiteral("gestures.html"),
+                 QStringLiteral("<style>div, a { display: block; padding: 20px; }</style>"
+                                "<div id=plain>plain</div>"
+                                "<div id=opener onclick=\"window.open('%1')\">opener</div>"
+                                "<div id=deferred onclick=\"setTimeout(() => "
+                                "location.href = '%1', 0)\">deferred</div>"
+                                "<a id=link href=\"%1\">link</a>"
+                                "<a id=blank target=_blank href=\"%1\">blank</a>"
+                                "<script>window.tried = false;"
+                                "for (const type of ['click', 'keydown'])"
+                                "  addEventListener(type, () => setTimeout(() => {"
+                                "    window.tried = true; location.href = '%2'; }, 300));"
+                                "</script>")
+                     .arg(first.toString(), later.toString()));
+    const struct {
+        const char* gesture;
+        QList<QUrl> opened;
+    } cases[] = {
+        {"plain", {}},       {"tab", {}},       {"deferred", {}},
+        {"opener", {first}}, {"link", {first}}, {"blank", {first}},
+    };
+    showAndWait(pages->live(), false, 0);
+    for (const auto& c : cases) {
+        const BrowserStandIn browser;
+        loadAndWait(pages->liveUrl(QStringLiteral("gestures.html")));
+        if (qstrcmp(c.gesture, "tab") == 0) {
+            web.view()->setFocus();
+            QTest::keyClick(web.view()->focusProxy(), Qt::Key_Tab);
+        } else {
+            clickElement(web.view(), QString::fromLatin1(c.gesture));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return evaluated(page(), QStringLiteral("window.tried")).toBool(); },
+            pageWaitMs))
+            << c.gesture;
+        // Time for a hand-over that must not happen.
+        QTest::qWait(500);
+        EXPECT_EQ(browser.opened(), c.opened) << c.gesture;
+        EXPECT_EQ(page()->url(), pages->liveUrl(QStringLiteral("gestures.html"))) << c.gesture;
+    }
+}
+
 TEST_F(WebControllerTest, AFileInputOpensNoDialog) {
     pages->write(QStringLiteral("upload.html"),
                  QStringLiteral("<input id=file type=file style=\"width: 300px; height: 60px\">"
@@ -380,10 +461,10 @@ TEST_F(WebControllerTest, PageDialogsAnswerThePage) {
         std::function<void(QDialog*)> before;
     };
     const auto emptyField = [](QDialog* dialog) {
-        auto* input = qobject_cast<QInputDialog*>(dialog);
+        auto* input = dialog->findChild<QLineEdit*>();
         ASSERT_TRUE(input);
-        EXPECT_EQ(input->textValue(), QStringLiteral("draft"));
-        input->setTextValue(QString());
+        EXPECT_EQ(input->text(), QStringLiteral("draft"));
+        input->clear();
     };
     const Case cases[] = {
         {"confirm('Delete?')", "OK", true, {}},
@@ -394,10 +475,10 @@ TEST_F(WebControllerTest, PageDialogsAnswerThePage) {
     };
     for (const Case& c : cases) {
         QStringList buttons;
-        bool windowModal = false;
+        bool overTheWindow = false;
         answerNextDialog([&](QDialog* dialog) {
             buttons = buttonTexts(dialog);
-            windowModal = dialog->windowModality() == Qt::WindowModal;
+            overTheWindow = dialog->parentWidget() == &window;
             if (c.before)
                 c.before(dialog);
             clickButton(dialog, QString::fromUtf8(c.button));
@@ -405,7 +486,7 @@ TEST_F(WebControllerTest, PageDialogsAnswerThePage) {
         const QVariant answer = evaluated(page(), QString::fromLatin1(c.script));
         EXPECT_EQ(answer, c.answer) << c.script << " " << c.button;
         EXPECT_TRUE(buttons.contains(QStringLiteral("OK"))) << c.script;
-        EXPECT_TRUE(windowModal) << c.script;
+        EXPECT_TRUE(overTheWindow) << c.script;
     }
 }
 
@@ -426,6 +507,45 @@ TEST_F(WebControllerTest, PageDialogsShowTheirMessageAsText) {
         evaluated(page(), QStringLiteral("%1('%2')").arg(QLatin1String(call), message));
         EXPECT_EQ(format, Qt::PlainText) << call;
     }
+}
+
+// Closing the window answers the open dialog as dismissed; the page's next dialog waits, unseen,
+// until the window is shown again, and appears over it.
+TEST_F(WebControllerTest, ClosingTheWindowDismissesTheDialogAndTheNextWaitsForIt) {
+    showAndWait(pages->saved(), false, 0);
+    bool shownWhileClosed = true;
+    QWidget* secondOver = nullptr;
+    answerNextDialog([&](QDialog*) {
+        window.close();
+        // Time for a dialog that must not appear while the window is closed.
+        QTimer::singleShot(500, &window, [&] {
+            shownWhileClosed = shownDialog() != nullptr;
+            answerNextDialog([&](QDialog* second) {
+                secondOver = second->parentWidget();
+                clickButton(second, QStringLiteral("OK"));
+            });
+            window.show();
+        });
+    });
+    EXPECT_EQ(evaluated(page(), QStringLiteral("[confirm('First?'), confirm('Second?')]")),
+              QVariantList({false, true}));
+    EXPECT_FALSE(shownWhileClosed);
+    EXPECT_EQ(secondOver, &window);
+}
+
+// A message longer than the screen scrolls inside a dialog that fits on it.
+TEST_F(WebControllerTest, ALongMessageFitsOnTheScreen) {
+    showAndWait(pages->saved(), false, 0);
+    QRect dialogArea;
+    QRect screenArea;
+    answerNextDialog([&](QDialog* dialog) {
+        dialogArea = dialog->frameGeometry();
+        screenArea = dialog->screen()->availableGeometry();
+        clickButton(dialog, QStringLiteral("OK"));
+    });
+    evaluated(page(), QStringLiteral("alert('line\\n'.repeat(200000)); 1"));
+    EXPECT_FALSE(dialogArea.isEmpty());
+    EXPECT_LE(dialogArea.height(), screenArea.height());
 }
 
 TEST_F(WebControllerTest, ReloadAndAddressBeforeAnyOrigin) {

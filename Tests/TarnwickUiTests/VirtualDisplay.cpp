@@ -1,6 +1,7 @@
 #include "VirtualDisplay.h"
 
 #include "Support/Display/CloseButton.h"
+#include "Support/Display/KeyPress.h"
 #include "Support/VirtualServer.h"
 
 #include <QDeadlineTimer>
@@ -77,6 +78,10 @@ bool VirtualDisplay::shows(qint64 pid, const QString& title) const {
 
 void VirtualDisplay::close(unsigned long window) const {
     pressCloseButton(display_, window);
+}
+
+void VirtualDisplay::press(unsigned long window, const char* key, bool control) const {
+    pressKey(display_, window, key, control);
 }
 
 qint64 VirtualDisplay::processOf(unsigned long window) const {

@@ -31,6 +31,8 @@ public:
     bool shows(qint64 pid, const QString& title) const;
     // What the window's close button does.
     void close(unsigned long window) const;
+    // The key named `key` ("q", "Return") typed into the window, with Ctrl when `control`.
+    void press(unsigned long window, const char* key, bool control) const;
     // The class part of the window's WM_CLASS.
     QString windowClass(unsigned long window) const;
     // Whether any top-level window of the process was ever mapped since the display started.

@@ -52,12 +52,23 @@ bool LoadCounter::waitForEnded(int count) const {
     return QTest::qWaitFor([this, count] { return ended_ >= count; }, pageWaitMs);
 }
 
+QDialog* shownDialog() {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        return modal;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 void answerNextDialog(std::function<void(QDialog*)> answer) {
     auto* poll = new QTimer();
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        QDialog* dialog = shownDialog();
+        if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();

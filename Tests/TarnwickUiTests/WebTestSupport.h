@@ -40,7 +40,9 @@ private:
     int ended_ = 0;
 };
 
-// Answers the next modal dialog from inside its own event loop.
+// The dialog shown now, modal or not; null when there is none.
+QDialog* shownDialog();
+// Answers the next dialog shown, from inside its own event loop.
 void answerNextDialog(std::function<void(QDialog*)> answer);
 // Clicks the button with this text in a dialog, through a real mouse click.
 void clickButton(QDialog* dialog, const QString& text);

@@ -1,16 +1,14 @@
 #include "TarnwickApp/Dashboard/DashboardPage.h"
 
+#include "TarnwickApp/Dashboard/GestureScript.h"
 #include "TarnwickApp/Dashboard/WebController.h"
 
 #include <QApplication>
 #include <QAuthenticator>
 #include <QDesktopServices>
-#include <QInputDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 namespace tarnwick {
@@ -21,11 +19,9 @@ const QString passwordChallenge = QStringLiteral("password");
 const QString proxyPasswordChallenge = QStringLiteral("proxy-password");
 const QString clientCertificateChallenge = QStringLiteral("client-certificate");
 
-// "OK" stays as written in every language; only Cancel is looked up.
-const QString ok = QStringLiteral("OK");
-
 // How long after a person's click or key press in the view a link may still leave for the
-// browser: as long as the engine itself counts a gesture as fresh.
+// browser when the page never tells that it has handled them: as long as the engine itself
+// counts a gesture as fresh.
 constexpr qint64 gestureLifespanMs = 5'000;
 
 void openOutside(const QUrl& url) {
@@ -43,24 +39,10 @@ bool isGesture(const QEvent* event) {
     }
 }
 
-// Runs a page dialog to its end, modal to its parent window when it has one. The page stays
-// as it is meanwhile. The dialog may be gone at the end, taken along by a window that closed.
-// The page's message shows as it stands, never read as markup, as a browser shows it.
-bool run(WebController& web, QDialog* dialog) {
-    const QPointer<QDialog> alive(dialog);
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        label->setTextFormat(Qt::PlainText);
-    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    web.pageDialogOpened();
-    const int result = dialog->exec();
-    web.pageDialogClosed();
-    return alive && result == QDialog::Accepted;
-}
-
 } // namespace
 
 DashboardPage::DashboardPage(QWebEngineProfile* profile, WebController& web)
-    : QWebEnginePage(profile, &web), web_(web) {
+    : QWebEnginePage(profile, &web), web_(web), dialogs_(web) {
     connect(this, &QWebEnginePage::newWindowRequested, this, &DashboardPage::openNewWindow);
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [](const QUrl&, QAuthenticator* authenticator) {
@@ -75,6 +57,7 @@ DashboardPage::DashboardPage(QWebEngineProfile* profile, WebController& web)
     // A certificate problem of a server keeps the engine's default handling, which refuses
     // the page: that is the answer the origin gives for server trust.
     qApp->installEventFilter(this);
+    scripts().insert(gestureScript());
 }
 
 bool DashboardPage::eventFilter(QObject* watched, QEvent* event) {
@@ -87,6 +70,18 @@ bool DashboardPage::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+// The page has handled the person's click or key: its own navigations from here on, from a
+// timer or a promise, are no longer the person's.
+void DashboardPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                             const QString& message, int line,
+                                             const QString& source) {
+    if (message == gestureHandled) {
+        lastGesture_.invalidate();
+        return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
 // Each gesture lets one link leave.
 bool DashboardPage::takeGesture() {
     const bool fresh = lastGesture_.isValid() && !lastGesture_.hasExpired(gestureLifespanMs);
@@ -95,16 +90,22 @@ bool DashboardPage::takeGesture() {
 }
 
 // Only what the person started in the page itself leaves for the browser: never a frame's
-// content, nor a script's navigation on its own.
-bool DashboardPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+// content, nor a script's navigation on its own. The engine reports a script's navigation as a
+// clicked link, so the gesture tells them apart: it lasts until the page has handled the click
+// or key, and every navigation the page starts meanwhile spends it.
+bool DashboardPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                            bool isMainFrame) {
     const std::optional<DashboardOrigin>& origin = web_.origin();
     if (url.isEmpty() || !origin)
         return false;
+    const bool pageStarted = type != NavigationTypeTyped && type != NavigationTypeReload &&
+                             type != NavigationTypeBackForward;
+    const bool persons = isMainFrame && pageStarted && takeGesture();
     switch (origin->decide(url)) {
     case NavigationDecision::allow:
         return true;
     case NavigationDecision::openExternally:
-        if (isMainFrame && takeGesture())
+        if (persons)
             openOutside(url);
         return false;
     case NavigationDecision::deny:
@@ -114,10 +115,11 @@ bool DashboardPage::acceptNavigationRequest(const QUrl& url, NavigationType, boo
 }
 
 // Links with a target window and window.open: never a second view, and the browser only for
-// what the person started.
+// what the person started. Each spends the gesture.
 void DashboardPage::openNewWindow(QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
     const std::optional<DashboardOrigin>& origin = web_.origin();
+    const bool persons = takeGesture() && request.isUserInitiated();
     if (url.isEmpty() || !origin)
         return;
     switch (origin->decide(url)) {
@@ -125,7 +127,7 @@ void DashboardPage::openNewWindow(QWebEngineNewWindowRequest& request) {
         load(url);
         break;
     case NavigationDecision::openExternally:
-        if (request.isUserInitiated())
+        if (persons)
             openOutside(url);
         break;
     case NavigationDecision::deny:
@@ -143,45 +145,21 @@ void DashboardPage::answerClientCertificate(QWebEngineClientCertificateSelection
         selection.selectNone();
 }
 
-QWidget* DashboardPage::dialogParent() const {
-    QWidget* window = web_.view() ? web_.view()->window() : nullptr;
-    return window && window->isVisible() ? window : nullptr;
-}
-
-QMessageBox* DashboardPage::messageBox(const QString& message) const {
-    auto* box = new QMessageBox(QMessageBox::Information, QString(), message, QMessageBox::NoButton,
-                                dialogParent());
-    box->addButton(ok, QMessageBox::AcceptRole);
-    return box;
-}
-
 void DashboardPage::javaScriptAlert(const QUrl&, const QString& message) {
-    const QPointer<QMessageBox> box = messageBox(message);
-    run(web_, box);
-    delete box;
+    dialogs_.ask(message, std::nullopt, std::nullopt);
 }
 
 bool DashboardPage::javaScriptConfirm(const QUrl&, const QString& message) {
-    const QPointer<QMessageBox> box = messageBox(message);
-    box->addButton(web_.t(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    run(web_, box);
-    const bool confirmed = box && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
-    delete box;
-    return confirmed;
+    return dialogs_.ask(message, web_.t(QStringLiteral("Cancel")), std::nullopt).accepted;
 }
 
 bool DashboardPage::javaScriptPrompt(const QUrl&, const QString& message,
                                      const QString& defaultValue, QString* result) {
-    const QPointer<QInputDialog> dialog = new QInputDialog(dialogParent());
-    dialog->setLabelText(message);
-    dialog->setTextValue(defaultValue);
-    dialog->setOkButtonText(ok);
-    dialog->setCancelButtonText(web_.t(QStringLiteral("Cancel")));
-    const bool accepted = run(web_, dialog);
-    if (accepted)
-        *result = dialog->textValue();
-    delete dialog;
-    return accepted;
+    const PageDialogs::Answer answer =
+        dialogs_.ask(message, web_.t(QStringLiteral("Cancel")), defaultValue);
+    if (answer.accepted)
+        *result = answer.text;
+    return answer.accepted;
 }
 
 // The dashboard offers no file dialog: a file input chooses nothing.

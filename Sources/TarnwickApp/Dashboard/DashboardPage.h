@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TarnwickApp/Dashboard/PageDialogs.h"
+
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 
 class QAuthenticator;
-class QMessageBox;
 class QWebEngineClientCertificateSelection;
 class QWebEngineNewWindowRequest;
 
@@ -28,6 +29,8 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
                           const QString& defaultValue, QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes) override;
 
@@ -36,12 +39,8 @@ private:
     bool takeGesture();
     static void answerCredentials(QAuthenticator* authenticator, const QString& method);
     static void answerClientCertificate(QWebEngineClientCertificateSelection selection);
-    // Window-modal on the view's window, application-modal while the view has none.
-    QWidget* dialogParent() const;
-    // A new information box with the page's message and the OK button, owned by the caller.
-    QMessageBox* messageBox(const QString& message) const;
-
     WebController& web_;
+    PageDialogs dialogs_;
     // Since the person's last click or key press in the view.
     QElapsedTimer lastGesture_;
 };

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QTextDocumentFragment>
+#include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -109,13 +110,15 @@ void WebController::show(const DashboardOrigin& origin, bool russian, int seed) 
 }
 
 void WebController::installScripts(bool russian, int seed) {
+    const QString name = QStringLiteral("tarnwick-page-locale");
+    for (const QWebEngineScript& old : page_->scripts().find(name))
+        page_->scripts().remove(old);
     QWebEngineScript script;
-    script.setName(QStringLiteral("tarnwick-page-locale"));
+    script.setName(name);
     script.setSourceCode(pageLocaleScript(russian, seed));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
     script.setWorldId(QWebEngineScript::MainWorld);
-    page_->scripts().clear();
     page_->scripts().insert(script);
 }
 
@@ -130,8 +133,7 @@ void WebController::load(const DashboardOrigin& origin) {
     QWebEngineHttpRequest request(origin.base());
     request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     request.setHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
-    liveLoadStarted_ = QDateTime::currentMSecsSinceEpoch();
-    liveLoadLimit_.start();
+    startLiveLoadLimit();
     page_->load(request);
 }
 
@@ -140,11 +142,14 @@ void WebController::reload() {
     // A view not made yet has never shown anything: no origin came before it.
     if (!prepared())
         return;
-    if (origin_ && page_->url().isEmpty()) {
+    // Nothing to reload before a document arrived, as after a load that ran out of time.
+    if (origin_ && (page_->url().isEmpty() || page_->history()->count() == 0)) {
         load(*origin_);
         return;
     }
     thaw();
+    if (origin_ && origin_->isLive())
+        startLiveLoadLimit();
     page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
 }
 
@@ -190,14 +195,21 @@ void WebController::failed(const QString& description) {
         onLiveFailure();
 }
 
+void WebController::startLiveLoadLimit() {
+    liveLoadStarted_ = QDateTime::currentMSecsSinceEpoch();
+    liveLoadLimit_.start();
+}
+
 // The limit is the main document's: once it has arrived, what still loads are its parts. The
-// document tells by its time origin whether it came with this load or was there before it.
+// document tells by its time origin whether it came with this load or was there before it; the
+// empty document a new view starts with never counts as arrived.
 void WebController::liveLoadTimedOut() {
     if (!isLoading_)
         return;
     const QPointer<WebController> self(this);
     const double started = double(liveLoadStarted_) - clockSlackMs;
-    page_->runJavaScript(QStringLiteral("performance.timeOrigin"),
+    page_->runJavaScript(QStringLiteral("document.URL === 'about:blank' ? 0 : "
+                                        "performance.timeOrigin"),
                          [self, started](const QVariant& origin) {
                              if (!self || !self->isLoading_ || origin.toDouble() >= started)
                                  return;

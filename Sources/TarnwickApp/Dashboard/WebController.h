@@ -104,6 +104,8 @@ private:
     // it keeps everything the person did in it and thaws when shown again.
     void settleLifecycle();
     void thaw();
+    // Every load of a served page's main document, also a reload, has a time limit.
+    void startLiveLoadLimit();
     void liveLoadTimedOut();
 
     QWebEngineProfile* profile_ = nullptr;

@@ -20,8 +20,10 @@ ApplicationCommands::ApplicationCommands(QMenu* fileMenu, QMenu* helpMenu, Model
     add(fileMenu, QStringLiteral("Settings…"), settingsShortcut,
         [openWindow] { openWindow(WindowRegistry::settings); });
     fileMenu->addSeparator();
-    add(fileMenu, QStringLiteral("Quit Project Tarnwick"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-        [] { QApplication::quit(); });
+    // Also from a dialog, which is a window of its own: quitting is always at hand.
+    add(fileMenu, QStringLiteral("Quit Project Tarnwick"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] {
+        QApplication::quit();
+    })->setShortcutContext(Qt::ApplicationShortcut);
     add(helpMenu, QStringLiteral("About Project Tarnwick"), {}, [this] { about(); });
 }
 
