@@ -76,6 +76,10 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
         {"no file", {missing, dir.path()}, "ask", BridgeError::missing(missing)},
         {"not executable", {plain, dir.path()}, "ask", BridgeError::configuration()},
         {"inexact engine path", {lookAlike, dir.path()}, "ask", BridgeError::configuration()},
+        {"inexact workspace",
+         {engine, dir.path() + QStringLiteral("/h") + QChar::ReplacementCharacter},
+         "ask",
+         BridgeError::configuration()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,9 +80,11 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
 }
 
 void Backend::validate(const QString& action) const {
-    // An engine path that is not the exact name of the file chosen would run another program.
+    // A path that is not the exact name of the file chosen would run another program, or hand
+    // the engine another folder than the person's.
     if (!executable.startsWith(QLatin1Char('/')) || !FileName::isExact(executable) ||
-        !workspace.startsWith(QLatin1Char('/')) || !actions.contains(action))
+        !workspace.startsWith(QLatin1Char('/')) || !FileName::isExact(workspace) ||
+        !actions.contains(action))
         throw BridgeError::configuration();
     const QByteArray path = QFile::encodeName(executable);
     // One look-up when the engine is there and executable, as it nearly always is.
