@@ -16,6 +16,8 @@ namespace {
 
 // As many waiting connections as the toolkit's server lets queue.
 constexpr int backlog = 50;
+// How long a connection waits for a free descriptor before the next try.
+constexpr int retryMilliseconds = 250;
 
 } // namespace
 

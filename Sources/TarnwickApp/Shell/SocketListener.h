@@ -19,8 +19,6 @@ namespace tarnwick {
 class SocketListener final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int retryMilliseconds = 250;
-
     // `makeRoom` frees a descriptor when it can (by dropping a connection, say) and says
     // whether it did.
     SocketListener(QString path, std::function<bool()> makeRoom, QObject* parent = nullptr);
