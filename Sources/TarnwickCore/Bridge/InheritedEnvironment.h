@@ -19,7 +19,7 @@ public:
     const QByteArrayList& entries() const { return entries_; }
     // The value of `name` as getenv finds it: the first entry that sets it.
     std::optional<QByteArray> value(const QByteArray& name) const;
-    // Whether `entry` is one of `name`.
+    // Whether `entry` ("name=value") sets `name`.
     static bool sets(const QByteArray& entry, const QByteArray& name) {
         return entry.indexOf('=') == name.size() && entry.startsWith(name);
     }
