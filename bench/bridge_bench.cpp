@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     // the workspace the bridge hands over, so the bridge's copy of it changes nothing.
     const QByteArray home = QFile::encodeName(workspace.path());
     ::setenv("TARNWICK_HOME", home.constData(), 1);
-    const tarnwick::ChildEnvironment inherited =
-        tarnwick::ChildEnvironment::inheritedWith("TARNWICK_HOME", home);
+    const tarnwick::ChildEnvironment inherited = tarnwick::ChildEnvironment::inheritedWith(
+        tarnwick::InheritedEnvironment::current(), "TARNWICK_HOME", home);
 
     const tarnwick::Backend backend{QStringLiteral(TINY_ENGINE), workspace.path()};
     const tarnwick::TextMap request{{QStringLiteral("q"), QString()}};

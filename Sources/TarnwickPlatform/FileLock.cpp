@@ -11,6 +11,14 @@
 namespace tarnwick {
 
 std::optional<FileLock> FileLock::exclusive(const QString& path) {
+    return take(path, LOCK_EX);
+}
+
+std::optional<FileLock> FileLock::tryExclusive(const QString& path) {
+    return take(path, LOCK_EX | LOCK_NB);
+}
+
+std::optional<FileLock> FileLock::take(const QString& path, int operation) {
     // Non-blocking open: a FIFO in the lock file's place must not stall; flock then refuses it.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -18,7 +26,7 @@ std::optional<FileLock> FileLock::exclusive(const QString& path) {
         return std::nullopt;
     int locked = -1;
     do
-        locked = ::flock(fd, LOCK_EX);
+        locked = ::flock(fd, operation);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         ::close(fd);

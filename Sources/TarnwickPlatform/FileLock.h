@@ -13,6 +13,8 @@ public:
     // Creates the lock file (mode 0600) when missing and waits for the lock; nothing when the
     // file cannot be opened or locked.
     static std::optional<FileLock> exclusive(const QString& path);
+    // As `exclusive`, but nothing at once when another holds the lock.
+    static std::optional<FileLock> tryExclusive(const QString& path);
 
     FileLock(FileLock&& other) noexcept;
     FileLock(const FileLock&) = delete;
@@ -22,6 +24,7 @@ public:
 
 private:
     explicit FileLock(int fd) : fd_(fd) {}
+    static std::optional<FileLock> take(const QString& path, int operation);
 
     int fd_;
 };

@@ -1,11 +1,13 @@
 #include "EngineFixture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <signal.h>
 
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -76,6 +78,10 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
         {"no file", {missing, dir.path()}, "ask", BridgeError::missing(missing)},
         {"not executable", {plain, dir.path()}, "ask", BridgeError::configuration()},
         {"inexact engine path", {lookAlike, dir.path()}, "ask", BridgeError::configuration()},
+        {"inexact workspace",
+         {engine, dir.path() + QStringLiteral("/h") + QChar::ReplacementCharacter},
+         "ask",
+         BridgeError::configuration()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +224,62 @@ TEST_F(BackendCall, SecretActionGetsOnlyItsOwnEnvironment) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(statusEnv.contains("\nTARNWICK_PROBE=1\n"));
+}
+
+// The main thread changes the environment while calls run: the worker must take the one
+// copied when the call was made, never read the live one that a setenv may be reallocating.
+TEST_F(BackendCall, ChildGetsTheEnvironmentAsItStoodWhenTheCallWasMade) {
+    struct Case {
+        const char* action;
+        const char* name;
+    };
+    for (const Case& c : {Case{"ask", "TARNWICK_PROBE"}, Case{"secret", "LOGNAME"}}) {
+        SCOPED_TRACE(c.action);
+        const bool wasSet = qEnvironmentVariableIsSet(c.name);
+        const QByteArray saved = qgetenv(c.name);
+        const Backend probe =
+            backend(this->engine(QByteArray("printf '{\"probe\":\"%s\"}' \"$") + c.name + '"'));
+        std::promise<void> changed;
+        std::shared_future<void> ready = changed.get_future().share();
+        qputenv(c.name, "at-call");
+        QCoro::Task<QByteArray> call = Backend::callFound(
+            [probe, ready] {
+                ready.wait();
+                return probe;
+            },
+            QString::fromUtf8(c.action), {}, 20);
+        qputenv(c.name, "later");
+        changed.set_value();
+        const QByteArray reply = QCoro::waitFor(std::move(call));
+        if (wasSet)
+            qputenv(c.name, saved);
+        else
+            qunsetenv(c.name);
+        EXPECT_EQ(reply, R"({"probe":"at-call"})");
+    }
+}
+
+// A setenv that grows the environment moves it: a worker still walking the old one reads
+// freed memory, which the address sanitizer reports.
+TEST_F(BackendCall, CallsRunWhileTheMainThreadChangesTheEnvironment) {
+    const Backend backend = this->backend(engine("echo '{}'"));
+    constexpr int calls = 24;
+    int done = 0;
+    const auto one = [&]() -> QCoro::Task<void> {
+        co_await outcomeOf(backend, QStringLiteral("get"), {}, 20, {});
+        ++done;
+    };
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < calls; ++i)
+        running.push_back(one());
+    QByteArrayList added;
+    while (done < calls) {
+        added.append("TARNWICK_GROWN_" + QByteArray::number(added.size()));
+        qputenv(added.back(), "1");
+        QCoreApplication::processEvents();
+    }
+    for (const QByteArray& name : added)
+        qunsetenv(name);
 }
 
 TEST_F(BackendCall, DoesNotBlockTheCallersThread) {

@@ -62,6 +62,14 @@ protected:
         QCoro::waitFor(model->load(*model->selected()));
     }
 
+    // Fills the workspace with the demo.
+    void seedDemo() const {
+        const QString seeder = QFileInfo(QStringLiteral(TARNWICK_TEST_ENGINE))
+                                   .dir()
+                                   .filePath(QStringLiteral("seed-demo"));
+        ASSERT_EQ(QProcess::execute(seeder, {workspace.path()}), 0);
+    }
+
     // Lets the job poller ask the engine, 2 s of virtual time at a time, until the condition
     // holds.
     bool pollUntil(const std::function<bool()>& condition) {
@@ -138,9 +146,7 @@ TEST_F(EngineDoubleTest, AQuestionTravelsToItsAnswer) {
 }
 
 TEST_F(EngineDoubleTest, AnswersOfTheDemoAreWhole) {
-    const QString seeder =
-        QFileInfo(QStringLiteral(TARNWICK_TEST_ENGINE)).dir().filePath(QStringLiteral("seed-demo"));
-    ASSERT_EQ(QProcess::execute(seeder, {workspace.path()}), 0);
+    seedDemo();
     QCoro::waitFor(model->refresh());
     ASSERT_TRUE(model->ready());
     ASSERT_EQ(model->conversations().size(), 3);
@@ -165,6 +171,32 @@ TEST_F(EngineDoubleTest, AnswersOfTheDemoAreWhole) {
         expectWhole(answered);
         EXPECT_EQ(answered.degraded.isEmpty(), scope.has_value())
             << "a question about one project leaves nothing out";
+    }
+}
+
+TEST_F(EngineDoubleTest, TheDemoAnswersWhatWasAsked) {
+    seedDemo();
+    QCoro::waitFor(model->refresh());
+    struct Case {
+        const char* question;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"What takes the most disk space?", "Build caches take the most space"},
+        {"What changed this week?", "This week in your projects"},
+        {"Which projects need attention?", "**Harbor API** needs attention first"},
+        {"Will it rain tomorrow?", "This is the demo: it answers only a few questions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        model->newConversation();
+        ask(QString::fromUtf8(c.question));
+        ASSERT_TRUE(pollUntil([this] { return !model->busy() && !model->turns().isEmpty(); }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return model->turns().value(0).status == QStringLiteral("completed"); }));
+        EXPECT_TRUE(model->turns().first().answer.startsWith(QString::fromUtf8(c.answer)))
+            << model->turns().first().answer.toStdString();
+        expectWhole(model->turns().first());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tarnwick {
 namespace {
@@ -87,6 +88,28 @@ TEST_F(TemporaryHome, StartsWithTheStoredLanguageOrTheLegacyFlag) {
         EXPECT_EQ(model.executable(), c.executable);
         EXPECT_EQ(model.workspace(), c.workspace);
     }
+}
+
+TEST_F(TemporaryHome, AHomeFolderNamedWithBytesGivesTheEngineNoWorkspace) {
+    // The default workspace lies under a home folder whose name is not valid UTF-8: decoded,
+    // it names another folder, which no engine may be given.
+    const QByteArray bytes = QFile::encodeName(home.path()) + "/h\xff\xfe";
+    ASSERT_EQ(::mkdir(bytes.constData(), 0700), 0);
+    qputenv("HOME", bytes);
+    const QString ran = home.path() + QStringLiteral("/ran");
+    const QString engine = home.path() + QStringLiteral("/engine");
+    QFile script(engine);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\n");
+    script.close();
+    script.setPermissions(runnable);
+    Model model(
+        std::make_shared<MemoryDefaults>(QJsonObject{{QStringLiteral("executable"), engine}}),
+        std::nullopt, [] { return QStringList(); });
+    QCoro::waitFor(model.refresh());
+    ASSERT_TRUE(model.failure());
+    EXPECT_EQ(model.failure()->code, QStringLiteral("backend-configuration"));
+    EXPECT_FALSE(QFile::exists(ran));
 }
 
 } // namespace

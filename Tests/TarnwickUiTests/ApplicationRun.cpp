@@ -50,11 +50,15 @@ ApplicationRun::ApplicationRun() {
     for (const char* folder : {"home", "config/project-tarnwick", "runtime", "data", "ws"})
         QDir(scratch_.path()).mkpath(QString::fromLatin1(folder));
     QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ready_ = scratch_.isValid() && setEngine(QStringLiteral(TARNWICK_TEST_ENGINE));
+}
+
+bool ApplicationRun::setEngine(const QString& program) const {
     QFile defaults(path("config/project-tarnwick/defaults.json"));
-    const QJsonObject settings{{QStringLiteral("executable"), QStringLiteral(TARNWICK_TEST_ENGINE)},
+    const QJsonObject settings{{QStringLiteral("executable"), program},
                                {QStringLiteral("workspace"), path("ws")}};
-    ready_ = scratch_.isValid() && defaults.open(QIODevice::WriteOnly) &&
-             defaults.write(QJsonDocument(settings).toJson()) > 0;
+    return defaults.open(QIODevice::WriteOnly) &&
+           defaults.write(QJsonDocument(settings).toJson()) > 0;
 }
 
 bool ApplicationRun::seedDemo() const {

@@ -33,6 +33,8 @@ public:
     // Fills the workspace with the engine double's demo: projects, conversations and saved
     // dashboard pages.
     bool seedDemo() const;
+    // Names `program` as the engine in the settings, in place of the test double.
+    bool setEngine(const QString& program) const;
     // What the application is started with, on the X display `display`, in English.
     QProcessEnvironment environment(const QString& display) const;
 

@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -63,14 +65,23 @@ bool isPrivateFolder(const QString& path) {
            info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-// A client that connects and then says nothing.
-int connectSilently(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A client socket, not connected yet.
+int unconnectedClient() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+bool connectClient(int fd, const QString& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     std::copy(name.begin(), name.end(), address.sun_path);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A client that connects and then says nothing.
+int connectSilently(const QString& path) {
+    const int fd = unconnectedClient();
+    if (!connectClient(fd, path)) {
         ::close(fd);
         return -1;
     }
@@ -83,6 +94,37 @@ bool closedByServer(int fd) {
     char byte = 0;
     return ::poll(&readable, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
+
+// Takes every descriptor this process may still open, under a limit just above those in use,
+// until the end of the scope.
+class DescriptorShortage {
+public:
+    DescriptorShortage() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        const QDir open(QStringLiteral("/proc/self/fd"));
+        for (const QString& name :
+             open.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            highest = std::max(highest, name.toInt());
+        rlimit lowered = saved_;
+        lowered.rlim_cur = rlim_t(highest) + 32;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+             fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+            taken_.append(fd);
+    }
+    ~DescriptorShortage() {
+        for (const int fd : std::as_const(taken_))
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorShortage(const DescriptorShortage&) = delete;
+    DescriptorShortage& operator=(const DescriptorShortage&) = delete;
+
+private:
+    rlimit saved_{};
+    QList<int> taken_;
+};
 
 class SingleInstanceTest : public testing::Test {
 protected:
@@ -205,6 +247,35 @@ TEST_F(SingleInstanceTest, SilentConnectionsAreBoundedAndDroppedWhileLaunchesGet
     for (const int fd : silent)
         ::close(fd);
     EXPECT_TRUE(QFile::exists(socket()));
+}
+
+TEST_F(SingleInstanceTest, KeepsListeningThroughAShortageOfDescriptors) {
+    run();
+    const QList<int> clients = {unconnectedClient(), unconnectedClient()};
+    {
+        const DescriptorShortage shortage;
+        // One connection the running copy cannot take in, and one more after it.
+        for (const int client : clients) {
+            ASSERT_TRUE(connectClient(client, socket()));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        }
+        EXPECT_TRUE(QFile::exists(socket()));
+    }
+    // Once descriptors are free again, waiting connections and new launches are served.
+    EXPECT_EQ(launchAgain(SingleInstance::reopenMessage), SingleInstance::HandOver::answered);
+    EXPECT_TRUE(
+        waitFor([&] { return std::all_of(clients.begin(), clients.end(), closedByServer); }));
+    for (const int client : clients)
+        ::close(client);
+}
+
+TEST_F(SingleInstanceTest, ALaunchNeverBecomesASecondCopyWhileOneRuns) {
+    run();
+    // The running copy's socket cannot be reached, here because its file is gone.
+    ASSERT_TRUE(QFile::remove(socket()));
+    SingleInstance second(socket());
+    EXPECT_EQ(second.handOver(SingleInstance::reopenMessage), SingleInstance::HandOver::silent);
+    EXPECT_FALSE(second.listen());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FakePhraseStore.h"
 #include "ModelFixture.h"
 
+#include "TarnwickApp/Shell/ActivationToken.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 #include "TarnwickApp/Shell/Scenes.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
@@ -253,6 +254,31 @@ TEST_F(ShellWindows, ShowDashboardRestoresTheMinimizedOne) {
     app.showDashboard();
     EXPECT_FALSE(dashboard->isMinimized());
     EXPECT_EQ(registry->windows().size(), 1);
+}
+
+TEST_F(ShellWindows, AReopenWithATokenActivatesTheDashboardThatCountsAsOnScreen) {
+    ApplicationDelegate& app = launch(foreground);
+    registry->open(WindowRegistry::dashboard);
+    registry->open(WindowRegistry::assistant);
+    QWidget* assistant = registry->window(WindowRegistry::assistant);
+    assistant->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([assistant] { return QApplication::activeWindow() == assistant; }));
+    app.reopen(QByteArrayLiteral("launcher-token"));
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return QApplication::activeWindow() == registry->window(WindowRegistry::dashboard);
+    }));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+}
+
+TEST(LaunchToken, IsTakenOutOfTheEnvironment) {
+    qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
+    qputenv("DESKTOP_STARTUP_ID", "x11-id");
+    EXPECT_EQ(takeLaunchToken(), QByteArrayLiteral("wayland-token"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"));
+    qputenv("DESKTOP_STARTUP_ID", "x11-id");
+    EXPECT_EQ(takeLaunchToken(), QByteArrayLiteral("x11-id"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"));
 }
 
 TEST_F(ShellWindows, ShowDashboardWithoutAnOpenerOpensNothing) {

@@ -1,6 +1,7 @@
 #include "TarnwickApp/Shell/ActivationToken.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
@@ -46,16 +47,27 @@ void endStartupFeedback(xcb_connection_t* connection, const QByteArray& id) {
 
 } // namespace
 
-void useActivationToken(const QByteArray& token) {
-    if (token.isEmpty())
-        return;
-    if (QGuiApplication::platformName() == QStringLiteral("wayland")) {
-        // The next activation request hands the compositor this token.
+QByteArray takeLaunchToken() {
+    const QByteArray activation = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray token = activation.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : activation;
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    return token;
+}
+
+void activateWithToken(const QByteArray& token, const std::function<void()>& activate) {
+    const QString platform = QGuiApplication::platformName();
+    if (!token.isEmpty() && platform == QStringLiteral("wayland")) {
         qputenv("XDG_ACTIVATION_TOKEN", token);
+        const auto spent = qScopeGuard([] { qunsetenv("XDG_ACTIVATION_TOKEN"); });
+        activate();
         return;
     }
-    if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        endStartupFeedback(x11->connection(), token);
+    if (!token.isEmpty() && platform == QStringLiteral("xcb")) {
+        if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            endStartupFeedback(x11->connection(), token);
+    }
+    activate();
 }
 
 } // namespace tarnwick

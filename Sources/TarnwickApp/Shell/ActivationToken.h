@@ -2,11 +2,19 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace tarnwick {
 
-// Takes the activation token that a later launch brought: on Wayland the next activation
-// hands it to the compositor, so the window raised for the launch may take the focus; on X11
-// the launcher's startup feedback for it ends.
-void useActivationToken(const QByteArray& token);
+// Takes this launch's own activation token out of the environment, where programs that the
+// application starts would inherit it: the token the desktop gave for Wayland's activation, or
+// else the startup identifier of X11. Empty when the launch brought none.
+QByteArray takeLaunchToken();
+
+// Runs `activate` for a launch that brought `token`: on Wayland the token is in the
+// environment only while `activate` runs, so the toolkit's next activation request hands it to
+// the compositor and nothing else ever sees it; on X11 the launcher's startup feedback for it
+// ends. A token is good for one activation at most.
+void activateWithToken(const QByteArray& token, const std::function<void()>& activate);
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
 
+#include "TarnwickApp/Shell/ActivationToken.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
 #include "TarnwickApp/Upkeep/Updates.h"
@@ -30,7 +31,7 @@ void ApplicationDelegate::setOpenWindow(WindowOpener opener) {
     openWindow_ = std::move(opener);
 }
 
-void ApplicationDelegate::didFinishLaunching() {
+void ApplicationDelegate::didFinishLaunching(const QByteArray& token) {
     // A peer that closes its end of a pipe must not end the whole application.
     std::signal(SIGPIPE, SIG_IGN);
     // Closing the last window never quits: the application keeps working without one.
@@ -46,7 +47,7 @@ void ApplicationDelegate::didFinishLaunching() {
     if (launchedInBackground_)
         return;
     activateApplication();
-    QTimer::singleShot(showDashboardMilliseconds, this, &ApplicationDelegate::showDashboard);
+    QTimer::singleShot(showDashboardMilliseconds, this, [this, token] { showDashboard(token); });
 }
 
 void ApplicationDelegate::applyLoginItem() {
@@ -74,12 +75,26 @@ void ApplicationDelegate::applicationStateChanged(Qt::ApplicationState state) {
         endBackgroundHold();
 }
 
-void ApplicationDelegate::reopen() {
+void ApplicationDelegate::reopen(const QByteArray& token) {
     endBackgroundHold();
-    showDashboard();
+    showDashboard(token);
 }
 
 void ApplicationDelegate::showDashboard() {
+    bringDashboardBack();
+    activateApplication();
+}
+
+void ApplicationDelegate::showDashboard(const QByteArray& token) {
+    if (token.isEmpty())
+        return showDashboard();
+    activateWithToken(token, [this] {
+        bringDashboardBack();
+        activateDashboard();
+    });
+}
+
+void ApplicationDelegate::bringDashboardBack() {
     const QList<QWidget*> windows = applicationWindows();
     QList<DashboardReopen::Seen> seenWindows;
     for (const QWidget* window : windows)
@@ -101,7 +116,6 @@ void ApplicationDelegate::showDashboard() {
     case DashboardReopen::Case::nothing:
         break;
     }
-    activateApplication();
 }
 
 void ApplicationDelegate::willTerminate() {
@@ -188,6 +202,18 @@ void ApplicationDelegate::activateApplication() const {
             return;
         }
     }
+}
+
+void ApplicationDelegate::activateDashboard() const {
+    const QList<QWidget*> windows = applicationWindows();
+    for (QWidget* window : windows) {
+        if (DashboardReopen::isDashboard(seen(window).identifier) && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+    activateApplication();
 }
 
 } // namespace tarnwick

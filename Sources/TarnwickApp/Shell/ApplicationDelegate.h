@@ -3,6 +3,7 @@
 #include "TarnwickApp/Shell/AppContext.h"
 #include "TarnwickApp/Shell/DashboardReopen.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 
@@ -37,11 +38,16 @@ public:
     void setOpenWindow(WindowOpener opener);
     bool canOpenWindows() const { return static_cast<bool>(openWindow_); }
 
-    // Runs once the application object and the window registry stand.
-    void didFinishLaunching();
-    // What clicking the application's launcher does: also a second launch hands this over.
-    void reopen();
+    // Runs once the application object and the window registry stand. `token` is the launch's
+    // activation token, spent on showing the dashboard.
+    void didFinishLaunching(const QByteArray& token = {});
+    // What clicking the application's launcher does: also a second launch hands this over,
+    // with the activation token it brought.
+    void reopen(const QByteArray& token = {});
     void showDashboard();
+    // As `showDashboard`; with a token, the dashboard itself is activated with it, on screen
+    // or not, since Wayland does not tell a program that its window is minimized.
+    void showDashboard(const QByteArray& token);
     // Runs as the application quits.
     void willTerminate();
 
@@ -60,7 +66,9 @@ private:
     void sweep();
     void hideIfHeld(QWidget* window);
     void endBackgroundHold();
+    void bringDashboardBack();
     void activateApplication() const;
+    void activateDashboard() const;
     void applicationStateChanged(Qt::ApplicationState state);
 
     AppContext context_;

@@ -1,8 +1,9 @@
 #include "TarnwickApp/Shell/SingleInstance.h"
 
+#include "TarnwickApp/Shell/SocketListener.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
@@ -46,6 +47,10 @@ bool peerIsThisUser(qintptr descriptor) {
     socklen_t length = sizeof peer;
     return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
            peer.uid == ::getuid();
+}
+
+bool isClosed(const QPointer<QLocalSocket>& connection) {
+    return connection.isNull() || connection->state() != QLocalSocket::ConnectedState;
 }
 
 // Printable ASCII without spaces, as the desktops' tokens are.
@@ -100,9 +105,18 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray& message) {
     socket.connectToServer(path_);
     const bool connected =
         socket.waitForConnected(connectMilliseconds) && peerIsThisUser(socket.socketDescriptor());
-    // Another launch holds the lock and is still on its way to listening: it is the copy.
-    if (!connected)
-        return locked ? HandOver::none : HandOver::silent;
+    if (!connected) {
+        // Another launch holds the lock and is still on its way to listening: it is the copy.
+        if (!locked)
+            return HandOver::silent;
+        if (auto running = FileLock::tryExclusive(path_ + QStringLiteral(".running")))
+            running_.emplace(std::move(*running));
+        if (running_)
+            return HandOver::none;
+        // A copy runs whose socket cannot be reached; a launch must not become a second one.
+        lock_.unlock();
+        return HandOver::silent;
+    }
     lock_.unlock();
     if (message.isEmpty())
         return HandOver::answered;
@@ -116,43 +130,48 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray& message) {
 }
 
 bool SingleInstance::listen() {
-    if (!lock_.isLocked())
+    if (!lock_.isLocked() || !running_)
         return false;
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Nobody answered on this path, so whatever is left there is stale.
-    QLocalServer::removeServer(path_);
-    const bool listening = server_->listen(path_);
+    listener_ = std::make_unique<SocketListener>(path_, [this] { return dropOldest(); });
+    const bool listening = listener_->listen();
     lock_.unlock();
     if (!listening) {
-        server_.reset();
+        listener_.reset();
         return false;
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::serve);
+    connect(listener_.get(), &SocketListener::accepted, this, &SingleInstance::serve);
     return true;
 }
 
-void SingleInstance::serve() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (peerIsThisUser(socket->socketDescriptor()))
-            admit(socket);
-        else
-            socket->abort();
+void SingleInstance::serve(int descriptor) {
+    if (!peerIsThisUser(descriptor)) {
+        ::close(descriptor);
+        return;
     }
+    auto* socket = new QLocalSocket(this);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    socket->setSocketDescriptor(descriptor);
+    admit(socket);
 }
 
 // Connections that never speak must neither pile up nor outlive a short wait: each holds a
-// descriptor, and a server that runs out of them stops listening for good.
+// descriptor that the running copy needs for its own work.
 void SingleInstance::admit(QLocalSocket* socket) {
-    connections_.removeIf([](const QPointer<QLocalSocket>& open) {
-        return open.isNull() || open->state() != QLocalSocket::ConnectedState;
-    });
+    connections_.removeIf(isClosed);
     if (connections_.size() >= mostConnections)
-        connections_.takeFirst()->abort();
+        dropOldest();
     connections_.append(socket);
     QTimer::singleShot(idleMilliseconds, socket, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+}
+
+bool SingleInstance::dropOldest() {
+    connections_.removeIf(isClosed);
+    if (connections_.isEmpty())
+        return false;
+    connections_.takeFirst()->abort();
+    return true;
 }
 
 void SingleInstance::read(QLocalSocket* socket) {

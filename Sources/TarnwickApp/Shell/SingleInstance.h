@@ -7,17 +7,23 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
+#include "TarnwickPlatform/FileLock.h"
 
-class QLocalServer;
+#include <memory>
+#include <optional>
+
 class QLocalSocket;
 
 namespace tarnwick {
 
+class SocketListener;
+
 // Keeps one running copy per user. A second launch connects to the running copy first and
 // hands it a reopen (or nothing, for a launch in the background); only when nobody answers
-// is a stale socket removed and the new copy starts listening. The socket lives in a folder
-// that only this user may enter, and neither side talks to a peer of another user.
+// is a stale socket removed and the new copy starts listening. The running copy holds a lock
+// for as long as it runs, so a launch that finds no answer while it runs never becomes a second
+// copy. The socket lives in a folder that only this user may enter, and neither side talks to
+// a peer of another user.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -43,9 +49,8 @@ public:
     ~SingleInstance() override;
 
     // Needs no application object. `answered`: a running copy took the message (an empty
-    // message hands over nothing); `silent`: one is connected but did not answer, or another
-    // launch is still becoming the running copy; `none`: nobody runs, and the caller is to
-    // `listen` next.
+    // message hands over nothing); `silent`: one runs but did not answer, or another launch is
+    // still becoming the running copy; `none`: nobody runs, and the caller is to `listen` next.
     HandOver handOver(const QByteArray& message);
     // Becomes the running copy; needs the application object. False when the socket could
     // not be created: the application then runs without the hand-over.
@@ -57,15 +62,19 @@ signals:
     void reopenRequested(const QByteArray& token);
 
 private:
-    void serve();
+    void serve(int descriptor);
     void admit(QLocalSocket* socket);
     void read(QLocalSocket* socket);
+    // Drops the oldest connection that is still open; false when there is none.
+    bool dropOldest();
 
     QString path_;
     // Held from the first connection attempt until listening, so two launches at once never
     // both remove and create the socket.
     QLockFile lock_;
-    std::unique_ptr<QLocalServer> server_;
+    // Held by the running copy from the hand-over that found nobody until it ends.
+    std::optional<FileLock> running_;
+    std::unique_ptr<SocketListener> listener_;
     QList<QPointer<QLocalSocket>> connections_;
 };
 

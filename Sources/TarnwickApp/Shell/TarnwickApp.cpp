@@ -42,8 +42,8 @@ TarnwickApp::~TarnwickApp() {
     windows_.reset();
 }
 
-void TarnwickApp::start() {
-    delegate_->didFinishLaunching();
+void TarnwickApp::start(const QByteArray& token) {
+    delegate_->didFinishLaunching(token);
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "TarnwickApp/Shell/AppContext.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <memory>
@@ -21,8 +22,9 @@ public:
     const AppContext& context() const { return context_; }
     ApplicationDelegate& delegate() { return *delegate_; }
     AppCommands& commands() { return *commands_; }
-    // Runs the launch sequence; the event loop does the rest.
-    void start();
+    // Runs the launch sequence; the event loop does the rest. `token` is the launch's
+    // activation token, empty when it brought none.
+    void start(const QByteArray& token = {});
 
 private:
     std::unique_ptr<Model> model_;

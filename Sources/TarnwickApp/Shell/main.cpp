@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     // The dashboard's web view shares its graphics context with the rest of the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    const QByteArray launchToken = takeLaunchToken();
     setUpApplication(app);
     quitOnTerminate();
     if (!instance.listen())
@@ -51,11 +52,8 @@ int main(int argc, char** argv) {
                                                  Localization::systemPreferredLanguages,
                                                  std::make_shared<KeychainPhraseStore>()));
     QObject::connect(&instance, &SingleInstance::reopenRequested, &tarnwick.delegate(),
-                     [&tarnwick](const QByteArray& token) {
-                         useActivationToken(token);
-                         tarnwick.delegate().reopen();
-                     });
-    tarnwick.start();
+                     [&tarnwick](const QByteArray& token) { tarnwick.delegate().reopen(token); });
+    tarnwick.start(launchToken);
     const int code = QApplication::exec();
     // The quit step ran as the event loop ended.
     QuitDeadline::arm(code);

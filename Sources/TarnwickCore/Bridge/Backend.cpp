@@ -3,6 +3,7 @@
 #include "TarnwickCore/Bridge/BridgeWorker.h"
 #include "TarnwickCore/Bridge/Child.h"
 #include "TarnwickCore/Bridge/ChildEnvironment.h"
+#include "TarnwickCore/Bridge/InheritedEnvironment.h"
 #include "TarnwickCore/Bridge/ReplyClassification.h"
 #include "TarnwickCore/Bridge/RequestJson.h"
 #include "TarnwickCore/Secrets/Wipe.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -25,16 +27,17 @@ namespace {
 constexpr const char* secretInherited[] = {"HOME", "USER", "LOGNAME", "LANG", "TMPDIR"};
 
 // The child's environment: the secret action's reduced one, every other action's the
-// process environment unchanged, each with the workspace in place of any inherited value.
-ChildEnvironment childEnvironment(const QString& action, const QString& workspace) {
+// inherited environment unchanged, each with the workspace in place of any inherited value.
+ChildEnvironment childEnvironment(const QString& action, const QString& workspace,
+                                  const InheritedEnvironment& process) {
     const QString home = QStringLiteral("TARNWICK_HOME");
     if (action != QStringLiteral("secret"))
-        return ChildEnvironment::inheritedWith(home.toUtf8(), workspace.toUtf8());
-    // Only the names it takes over, rather than a copy of the whole environment on every call.
+        return ChildEnvironment::inheritedWith(process, home.toUtf8(), workspace.toUtf8());
+    // Only the names it takes over, decoded as qEnvironmentVariable would.
     TextMap inherited;
     for (const char* name : secretInherited) {
-        if (qEnvironmentVariableIsSet(name))
-            inherited.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        if (const std::optional<QByteArray> value = process.value(name))
+            inherited.insert(QString::fromLatin1(name), QString::fromLocal8Bit(*value));
     }
     TextMap env = Backend::environment(action, inherited);
     env.insert(home, workspace);
@@ -48,17 +51,19 @@ QCoro::Task<QByteArray> Backend::call(QString action, TextMap input, double time
     const auto child = std::make_shared<Child>();
     const std::stop_callback onStop(stop, [child] { child->cancel(); });
     // Named: the compiler mishandles temporaries inside a co_await expression.
-    BridgeWorker worker([backend = *this, action, input, timeout, child] {
-        return backend.run(action, input, timeout, *child);
+    BridgeWorker worker([backend = *this, action, input, timeout, child,
+                         process = InheritedEnvironment::current()] {
+        return backend.run(action, input, timeout, process, *child);
     });
     co_return co_await worker;
 }
 
 QCoro::Task<QByteArray> Backend::callFound(std::function<Backend()> find, QString action,
                                            TextMap input, double timeout, AfterReply after) {
-    BridgeWorker worker([find = std::move(find), action, input, timeout, after = std::move(after)] {
+    BridgeWorker worker([find = std::move(find), action, input, timeout, after = std::move(after),
+                         process = InheritedEnvironment::current()] {
         Child child;
-        QByteArray reply = find().run(action, input, timeout, child);
+        QByteArray reply = find().run(action, input, timeout, process, child);
         if (after)
             after(reply);
         return reply;
@@ -67,12 +72,12 @@ QCoro::Task<QByteArray> Backend::callFound(std::function<Backend()> find, QStrin
 }
 
 QByteArray Backend::run(const QString& action, const TextMap& input, double timeout,
-                        Child& child) const {
+                        const InheritedEnvironment& process, Child& child) const {
     validate(action);
     QByteArray request = requestJson(input);
     // A request may carry a key: its bytes do not outlive the call.
     const auto wiping = qScopeGuard([&request] { wipe(request); });
-    const ChildEnvironment env = childEnvironment(action, workspace);
+    const ChildEnvironment env = childEnvironment(action, workspace, process);
     const QStringList arguments = {executable, QStringLiteral("full"), QStringLiteral("assistant"),
                                    action};
     return classifyReply(
@@ -80,9 +85,11 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
 }
 
 void Backend::validate(const QString& action) const {
-    // An engine path that is not the exact name of the file chosen would run another program.
+    // A path that is not the exact name of the file chosen would run another program, or hand
+    // the engine another folder than the person's.
     if (!executable.startsWith(QLatin1Char('/')) || !FileName::isExact(executable) ||
-        !workspace.startsWith(QLatin1Char('/')) || !actions.contains(action))
+        !workspace.startsWith(QLatin1Char('/')) || !FileName::isExact(workspace) ||
+        !actions.contains(action))
         throw BridgeError::configuration();
     const QByteArray path = QFile::encodeName(executable);
     // One look-up when the engine is there and executable, as it nearly always is.

@@ -18,6 +18,7 @@
 namespace tarnwick {
 
 class Child;
+class InheritedEnvironment;
 
 // A flat map of texts: the request of an engine action, or a process environment.
 using TextMap = QMap<QString, QString>;
@@ -78,7 +79,8 @@ struct Backend {
 
     // Runs `<executable> full assistant <action>` on a worker thread and resumes on the
     // caller's thread with the reply bytes, or throws BridgeError. A stop request on `stop`
-    // is the caller's cancellation.
+    // is the caller's cancellation. The engine inherits the environment as it stood when the
+    // call was made.
     QCoro::Task<QByteArray> call(QString action, TextMap input, double timeout,
                                  std::stop_token stop = {}) const;
     // Work on the reply bytes, on the worker thread.
@@ -96,9 +98,10 @@ struct Backend {
     bool operator==(const Backend&) const = default;
 
 private:
-    // The body of `call`, on the worker thread: validates, runs the engine and classifies
-    // what it gave back.
-    QByteArray run(const QString& action, const TextMap& input, double timeout, Child& child) const;
+    // The body of `call`, on the worker thread: validates, runs the engine with `process`
+    // as the environment it inherits and classifies what it gave back.
+    QByteArray run(const QString& action, const TextMap& input, double timeout,
+                   const InheritedEnvironment& process, Child& child) const;
     void validate(const QString& action) const;
 };
 

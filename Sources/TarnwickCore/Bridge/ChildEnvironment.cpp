@@ -1,9 +1,5 @@
 #include "TarnwickCore/Bridge/ChildEnvironment.h"
 
-#include <cstring>
-
-extern char** environ;
-
 namespace tarnwick {
 
 ChildEnvironment ChildEnvironment::fromMap(const TextMap& env) {
@@ -14,27 +10,22 @@ ChildEnvironment ChildEnvironment::fromMap(const TextMap& env) {
     return result;
 }
 
-// Read straight from the process environment: no decoding, no map, one buffer. Entries
-// without "=" are no variables and are left out, as a map of the environment would.
-ChildEnvironment ChildEnvironment::inheritedWith(const QByteArray& name, const QByteArray& value) {
+// No decoding, no map, one buffer.
+ChildEnvironment ChildEnvironment::inheritedWith(const InheritedEnvironment& inherited,
+                                                 const QByteArray& name, const QByteArray& value) {
     ChildEnvironment result;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const char* equals = std::strchr(*entry, '=');
-        if (!equals)
-            continue;
-        const qsizetype nameSize = equals - *entry;
-        if (nameSize == name.size() && std::memcmp(*entry, name.constData(), nameSize) == 0)
-            continue;
-        result.add(*entry, qsizetype(std::strlen(*entry)));
+    for (const QByteArray& entry : inherited.entries()) {
+        if (!InheritedEnvironment::sets(entry, name))
+            result.add(entry);
     }
     result.add(name, value);
     result.finish();
     return result;
 }
 
-void ChildEnvironment::add(const char* entry, qsizetype size) {
+void ChildEnvironment::add(const QByteArray& entry) {
     offsets_.push_back(buffer_.size());
-    buffer_.append(entry, size);
+    buffer_.append(entry);
     buffer_.append('\0');
 }
 

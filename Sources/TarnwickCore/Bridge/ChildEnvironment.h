@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarnwickCore/Bridge/Bridge.h"
+#include "TarnwickCore/Bridge/InheritedEnvironment.h"
 
 #include <QByteArray>
 
@@ -13,9 +14,10 @@ namespace tarnwick {
 class ChildEnvironment final {
 public:
     static ChildEnvironment fromMap(const TextMap& env);
-    // This process's environment as it stands, byte for byte, with `name` set to `value`
-    // in place of any inherited value.
-    static ChildEnvironment inheritedWith(const QByteArray& name, const QByteArray& value);
+    // The inherited environment byte for byte, with `name` set to `value` in place of any
+    // inherited value.
+    static ChildEnvironment inheritedWith(const InheritedEnvironment& inherited,
+                                          const QByteArray& name, const QByteArray& value);
 
     ChildEnvironment(const ChildEnvironment&) = delete;
     ChildEnvironment& operator=(const ChildEnvironment&) = delete;
@@ -26,7 +28,7 @@ public:
 
 private:
     ChildEnvironment() = default;
-    void add(const char* entry, qsizetype size);
+    void add(const QByteArray& entry);
     void add(const QByteArray& name, const QByteArray& value);
     void finish();
 

@@ -13,6 +13,7 @@ counter behind new identifiers), and an optional "plan" a test writes:
   error         the failure code of a failed job (default "provider-failed")
   cancel_polls  how many job polls a cancelled job still answers "working" (default 1)
   model         the model that answers (default "double-model-1")
+  answers       "demo": answers are chosen by the question's words (demo_answers.py)
   fail          {action: code}: that action fails with the engine code
 
 As the engine does, it runs one question at a time, keeps at most 100 conversations of 32
@@ -22,6 +23,7 @@ another question is a conflict), and finishes a cancel only a while after it was
 import re
 
 from . import answers
+from . import demo_answers
 from . import state
 from .state import Failure, Refusal
 
@@ -190,8 +192,11 @@ def _finish(data, job_id, outcome):
     if outcome == "completed":
         scope = conversation.get("project_id")
         projects = [p for p in _projects(plan) if not scope or p["id"] == scope]
-        turn["answer"] = answers.answer(projects, plan.get("model", "double-model-1"),
-                                        scoped=bool(scope))
+        model = plan.get("model", "double-model-1")
+        if plan.get("answers") == "demo":
+            turn["answer"] = demo_answers.answer(turn["question"], projects, model, bool(scope))
+        else:
+            turn["answer"] = answers.answer(projects, model, scoped=bool(scope))
     elif outcome == "failed":
         turn["error"] = plan.get("error", "provider-failed")
 

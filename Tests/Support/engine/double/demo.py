@@ -119,7 +119,8 @@ def _secret_request():
 def seed(home):
     state.save(home, "assistant", {"conversations": CONVERSATIONS, "jobs": {}, "next": 10,
                                    "plan": {"projects": PROJECTS, "polls": 2,
-                                            "model": "demo-model-large"}})
+                                            "model": "demo-model-large",
+                                            "answers": "demo"}})
     pages.write(home)
     state.save(home, "dashboard", {"built_at": state.now_iso()})
     state.save(home, "ceremony", {"screen": {"state": "code-shown", "code": "428913",
