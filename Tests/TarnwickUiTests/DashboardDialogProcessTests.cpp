@@ -71,8 +71,15 @@ TEST_F(PageDialogProcess, AnAlertLoopNeverKeepsThePersonFromClosingOrQuitting) {
 
     ASSERT_EQ(app.launchAgain(app.environment(display.name())), 0);
     ASSERT_TRUE(dashboardWithAlert(dashboard, alert));
-    display.press(alert.id, "q", true);
-    ASSERT_TRUE(app.running.waitForFinished(30'000)) << "Ctrl+Q did not quit";
+    // A key that comes before the window manager has made the alert the active window finds
+    // no window to take shortcuts, as on a real desktop; a person would press it again.
+    const bool quit = waitFor(
+        [&] {
+            display.press(alert.id, "q", true);
+            return app.running.waitForFinished(1'000);
+        },
+        30'000);
+    ASSERT_TRUE(quit) << "Ctrl+Q did not quit";
     EXPECT_EQ(app.running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.running.exitCode(), 0);
 }
