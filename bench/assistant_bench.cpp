@@ -13,7 +13,7 @@
 #include "TarnwickApp/Assistant/TranscriptView.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Look/WindowStyle.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QApplication>

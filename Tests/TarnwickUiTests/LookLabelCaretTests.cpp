@@ -1,9 +1,9 @@
 #include "LabelTexts.h"
 #include "ReferenceView.h"
 #include "ShownText.h"
-#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QApplication>
 #include <QKeySequence>

@@ -1,9 +1,9 @@
 #include "AccessibilityBus.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
-#include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/Rendered.h"
 #include "VirtualDisplay.h"
 
 #include <QAccessible>

@@ -3,12 +3,12 @@
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Labels.h"
-#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/StyledText.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/Rendered.h"
 
 #include <QAccessible>
 #include <QAction>

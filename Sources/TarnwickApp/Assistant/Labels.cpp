@@ -2,7 +2,7 @@
 
 #include "TarnwickApp/Look/Symbols.h"
 
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QFontMetrics>
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TarnwickApp/Look/LabelCaret.h"
-#include "TarnwickApp/Look/LabelSelection.h"
-#include "TarnwickApp/Look/LaidOutText.h"
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/LabelCaret.h"
+#include "TarnwickApp/Text/LabelSelection.h"
+#include "TarnwickApp/Text/LaidOutText.h"
+#include "TarnwickApp/Text/SelectableText.h"
 
 #include <QLabel>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
-#include "TarnwickApp/Look/LabelAccessible.h"
-#include "TarnwickApp/Look/ReadOnlyTextMenu.h"
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/LabelAccessible.h"
+#include "TarnwickApp/Text/ReadOnlyTextMenu.h"
+#include "TarnwickApp/Text/Rendered.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "TarnwickApp/Look/StyledText.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,4 +1,4 @@
-#include "TarnwickApp/Look/LabelCaret.h"
+#include "TarnwickApp/Text/LabelCaret.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/SelectableText.h"
 
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/Rendered.h"
 
 #include <QMimeData>
 #include <QTextBlock>

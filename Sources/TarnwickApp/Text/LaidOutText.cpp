@@ -1,4 +1,4 @@
-#include "TarnwickApp/Look/LaidOutText.h"
+#include "TarnwickApp/Text/LaidOutText.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TarnwickApp/Look/LabelSelection.h"
-#include "TarnwickApp/Look/LaidOutText.h"
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/LabelSelection.h"
+#include "TarnwickApp/Text/LaidOutText.h"
+#include "TarnwickApp/Text/SelectableText.h"
 
 #include <optional>
 

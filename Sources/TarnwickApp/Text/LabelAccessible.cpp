@@ -1,6 +1,6 @@
-#include "TarnwickApp/Look/LabelAccessible.h"
+#include "TarnwickApp/Text/LabelAccessible.h"
 
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

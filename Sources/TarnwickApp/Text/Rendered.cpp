@@ -1,6 +1,6 @@
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/Rendered.h"
 
-#include "TarnwickApp/Look/CharacterReference.h"
+#include "TarnwickApp/Text/CharacterReference.h"
 
 #include <QByteArray>
 #include <QStringList>
