@@ -34,6 +34,9 @@ public:
         uint role = 0;
         QString roleName;
         QString name;
+        // Where it is on the bus.
+        QString service;
+        QString path;
         QList<Element> children;
 
         // The first element at or under this one that `matches`, depth first.
@@ -43,6 +46,17 @@ public:
     };
     // The accessible tree of the process `pid`'s application, as far as it is read yet.
     std::optional<Element> application(qint64 pid) const;
+
+    // What a screen reader reads of an element's text interface: how many characters it
+    // holds, a range of them, the caret and the first selection (start, end).
+    struct Text {
+        int characters = -1;
+        QString part;
+        int caret = -1;
+        std::pair<int, int> selection{-1, -1};
+    };
+    // Nothing when the element offers no text interface.
+    std::optional<Text> text(const Element& element, int start, int end) const;
 
 private:
     bool startSessionBus(const QProcessEnvironment& env);

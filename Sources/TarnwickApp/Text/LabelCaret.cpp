@@ -144,29 +144,6 @@ int previousWordFrom(const SelectableText& units, int position) {
     return previousWord(units.text(), position, block.start);
 }
 
-// Whether a paragraph reads from right to left: as its first character of a strong
-// direction says, as a text document decides it.
-bool readsRightToLeft(const QString& text, SelectableText::Range block) {
-    for (int index = block.start; index < block.end; ++index) {
-        char32_t c = text[index].unicode();
-        if (QChar::isHighSurrogate(c) && index + 1 < block.end &&
-            text[index + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[index], text[index + 1]);
-            ++index;
-        }
-        switch (QChar::direction(c)) {
-        case QChar::DirL:
-            return false;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 // The left and right arrows move back and forth in a paragraph that reads from right to left.
 Step mirrored(Step step) {
     switch (step) {
@@ -203,7 +180,9 @@ std::optional<LabelCaret::Key> LabelCaret::keyOf(const QKeyEvent* event) {
 bool LabelCaret::move(LaidOutText& laidOut, const SelectableText& units, LabelSelection& selection,
                       Key key) {
     key = atTheEdge(laidOut, selection.position(), key);
-    if (readsRightToLeft(units.text(), units.blockAt(selection.position())))
+    const SelectableText::Range block = units.blockAt(selection.position());
+    if (directionOf(QStringView(units.text()).mid(block.start, block.end - block.start)) ==
+        Qt::RightToLeft)
         key.step = mirrored(key.step);
     const std::optional<int> to = target(laidOut, units, selection, key);
     if (!to)
