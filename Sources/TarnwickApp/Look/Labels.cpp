@@ -12,11 +12,8 @@ QLabel* textLabel(const QFont& font, const QColor& color, bool selectable, QWidg
     label->setWordWrap(true);
     label->setFont(font);
     setTextColor(label, color);
-    if (selectable) {
+    if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        // Tab reaches it, as it reaches a read-only text view.
-        label->setFocusPolicy(Qt::StrongFocus);
-    }
     return label;
 }
 
