@@ -135,8 +135,19 @@ std::optional<SelectableText::Range> SelectableText::findWord(int position,
         return find(cursor);
     }
     const QString& text = styled_->text;
+    // Asked of every character of a run without spaces, which may be megabytes long.
     const auto separates = [&text](int index) {
-        return QStringView(u".,;:/-").contains(text[index]);
+        switch (text[index].unicode()) {
+        case u'.':
+        case u',':
+        case u';':
+        case u':':
+        case u'/':
+        case u'-':
+            return true;
+        default:
+            return false;
+        }
     };
     const auto ends = [&](int index) { return text[index].isSpace() || separates(index); };
     const bool inRun = position < size() && !text[position].isSpace();
