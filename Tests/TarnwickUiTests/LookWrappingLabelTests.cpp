@@ -274,17 +274,24 @@ Heard heard(QWidget* widget) {
             element->interface_cast(QAccessible::ImageInterface) != nullptr};
 }
 
+// The text in a label of `column`, shown and active, once it is rendered.
+QLabel* shownIn(Column& column, const LabelText& text, bool selectable) {
+    QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
+                              selectable, &column.window);
+    column.add(label);
+    column.activate();
+    QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000);
+    return label;
+}
+
 // Assistive technology hears a label that only shows its text as Qt's own label with the same
 // text, format and interaction, its text as plain text; and nothing else.
 TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
     for (const LabelText& text : labelTexts) {
         SCOPED_TRACE(text.name);
         Column column(320);
-        QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
-                                  false, &column.window);
-        column.add(label);
-        column.activate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        QLabel* label = shownIn(column, text, false);
+        ASSERT_FALSE(wrappingOf(label)->rendering());
         auto* own = new QLabel(&column.window);
         own->setTextFormat(label->textFormat());
         own->setText(label->text());
@@ -303,11 +310,8 @@ TEST(WrappingLabelLook, AssistiveTechnologyReadsSelectableTextAsATextView) {
     for (const LabelText& text : labelTexts) {
         SCOPED_TRACE(text.name);
         Column column(320);
-        QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
-                                  true, &column.window);
-        column.add(label);
-        column.activate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        QLabel* label = shownIn(column, text, true);
+        ASSERT_FALSE(wrappingOf(label)->rendering());
         QTextDocument document;
         if (text.format == Format::rendered)
             document.setHtml(rendered(text.text));
