@@ -2,7 +2,9 @@
 // window: the longest stall while it opens, while its last turn's 1,000 sources open, while a
 // 256 KiB answer shows, and the longest frame while it is scrolled, a wheel step at a time and
 // by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown, resized,
-// selected in with the mouse and copied, and given the keyboard focus and moved in by keys.
+// selected in with the mouse and copied, and given the keyboard focus and moved in by keys;
+// a whole answer of 8 MiB copied with its HTML asked for at once; and a long answer scrolled
+// back to once its view was dropped.
 // Run by hand: build/bin/assistant-bench.
 #include "LargestReply.h"
 #include "StallMeter.h"
@@ -13,7 +15,7 @@
 #include "TarnwickApp/Assistant/TranscriptView.h"
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Look/WindowStyle.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -63,12 +65,25 @@ QString shapeId(const QString& shape, int mib) {
     return QStringLiteral("%1-%2").arg(shape).arg(mib);
 }
 
+// A conversation whose first answer is long and dense with emphasis, followed by enough turns
+// that its view is dropped while the transcript shows the end.
+const QString scrolledBack = QStringLiteral("scrolled-back");
+
+QByteArray scrolledBackReply() {
+    QJsonArray turns{bench::answeredTurn(QStringLiteral("First?"),
+                                         QStringLiteral("*a").repeated(1536 * 1024), 0)};
+    for (int turn = 0; turn < 300; ++turn)
+        turns.append(bench::answeredTurn(QStringLiteral("Next?"), bench::longAnswer(2048), 3));
+    return bench::getReply(turns);
+}
+
 QHash<QString, QByteArray> conversations(const QByteArray& largest) {
     QHash<QString, QByteArray> replies{
         {QStringLiteral("c1"), largest},
         {QStringLiteral("long"),
          bench::getReply(QJsonArray{bench::answeredTurn(QStringLiteral("How are the projects?"),
-                                                        bench::longAnswer(256 * 1024), 3)})}};
+                                                        bench::longAnswer(256 * 1024), 3)})},
+        {scrolledBack, scrolledBackReply()}};
     for (const auto& [shape, unit] : shapes) {
         for (const int mib : shapeMiB) {
             const qsizetype length = qsizetype(mib) * 1024 * 1024 - slack;
@@ -441,6 +456,14 @@ void keyboardInAnswerOfShape(benchmark::State& state) {
         keep("accessible_name_ms", stallOf([label] {
                  QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
              }));
+        keep(
+            "accessible_text_ms", stallOf([label] {
+                QAccessibleTextInterface* text =
+                    QAccessible::queryAccessibleInterface(label)->textInterface();
+                int start = 0, end = 0;
+                text->textAtOffset(text->cursorPosition(), QAccessible::WordBoundary, &start, &end);
+                text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+            }));
         viewBuilt = viewBuilt || label->findChild<QTextEdit*>() != nullptr;
         label->clearFocus();
     }
@@ -453,6 +476,87 @@ BENCHMARK(keyboardInAnswerOfShape)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A whole answer of 8 MiB dense with emphasis copied, and another program asking for its HTML
+// at once (the window answers such a request itself): neither may hold the window, and the
+// HTML is offered once it is written.
+void copyWholeDenseAnswer(benchmark::State& state) {
+    const QString id = shapeId(QStringLiteral("emphasis"), 8);
+    qint64 copyStall = 0, askStall = 0, offeredMs = 0, offeredStall = 0;
+    qsizetype htmlAtOnce = 0, html = 0;
+    for (auto _ : state) {
+        showConversation(id);
+        WrappingLabel* label = answerLabel();
+        label->setFocus(Qt::TabFocusReason);
+        QApplication::clipboard()->clear();
+        const bench::StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        copyStall = std::max(copyStall, stallOf([label] {
+                                 sendKey(label, QKeySequence::SelectAll);
+                                 sendKey(label, QKeySequence::Copy);
+                             }));
+        askStall = std::max(askStall, stallOf([&] {
+                                htmlAtOnce = QApplication::clipboard()->mimeData()->html().size();
+                            }));
+        runUntil([] { return QApplication::clipboard()->mimeData()->hasHtml(); }, 0);
+        offeredMs = std::max(offeredMs, clock.elapsed());
+        html = QApplication::clipboard()->mimeData()->html().size();
+        runUntil([] { return true; }, 100);
+        offeredStall = std::max(offeredStall, meter.longestMs());
+        QApplication::clipboard()->clear();
+        label->clearFocus();
+    }
+    state.counters["copy_stall_ms"] = double(copyStall);
+    state.counters["ask_html_at_once_stall_ms"] = double(askStall);
+    state.counters["html_chars_at_once"] = double(htmlAtOnce);
+    state.counters["until_html_offered_ms"] = double(offeredMs);
+    state.counters["html_chars"] = double(html);
+    state.counters["worst_stall_until_offered_ms"] = double(offeredStall);
+}
+BENCHMARK(copyWholeDenseAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Scrolling back to a long answer whose view was dropped while the transcript showed its end:
+// the answer, already rendered, shows again without being rendered anew.
+void scrollBackToRenderedAnswer(benchmark::State& state) {
+    Stage& s = stage();
+    TranscriptView* transcript = s.view.transcript();
+    const auto firstAnswer = [transcript]() -> WrappingLabel* {
+        TurnView* first = transcript->turnViews().value(0, nullptr);
+        return first ? dynamic_cast<WrappingLabel*>(
+                           first->findChild<QLabel*>(QStringLiteral("answer")))
+                     : nullptr;
+    };
+    const auto firstShown = [&] {
+        WrappingLabel* label = firstAnswer();
+        return label && !label->rendering() && label->complete();
+    };
+    qint64 firstMs = 0, backStall = 0, backMs = 0;
+    for (auto _ : state) {
+        s.model.newConversation();
+        runUntil([&] { return s.model.turns().isEmpty(); }, 100);
+        QElapsedTimer clock;
+        clock.start();
+        s.model.setSelected(scrolledBack);
+        runUntil([&] { return !s.model.turns().isEmpty(); }, 0);
+        transcript->verticalScrollBar()->setValue(0);
+        runUntil(firstShown, 0);
+        firstMs = std::max(firstMs, clock.elapsed());
+        transcript->scrollToEnd();
+        runUntil([&] { return !transcript->turnViews().contains(0); }, 200);
+        const bench::StallMeter meter;
+        clock.restart();
+        transcript->verticalScrollBar()->setValue(0);
+        runUntil(firstShown, 0);
+        backMs = std::max(backMs, clock.elapsed());
+        runUntil([] { return true; }, 200);
+        backStall = std::max(backStall, meter.longestMs());
+    }
+    state.counters["first_shown_ms"] = double(firstMs);
+    state.counters["back_until_shown_ms"] = double(backMs);
+    state.counters["back_worst_stall_ms"] = double(backStall);
+}
+BENCHMARK(scrollBackToRenderedAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

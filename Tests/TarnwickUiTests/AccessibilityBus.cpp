@@ -21,6 +21,7 @@ const QString registry = QStringLiteral("org.a11y.atspi.Registry");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 
 // A busy machine answers late; the first start of the buses takes longest.
 constexpr int callLimitMs = 60'000;
@@ -201,6 +202,8 @@ AccessibilityBus::Element AccessibilityBus::read(const QString& service, const Q
     element.states =
         stateBits(ask(*accessibility_, QDBusMessage::createMethodCall(service, path, accessible,
                                                                       QStringLiteral("GetState"))));
+    element.service = service;
+    element.path = path;
     if (depth >= deepest)
         return element;
     for (const Reference& child : children(*accessibility_, service, path)) {
@@ -209,6 +212,39 @@ AccessibilityBus::Element AccessibilityBus::read(const QString& service, const Q
         element.children.append(read(child.service, child.path, depth + 1, budget));
     }
     return element;
+}
+
+std::optional<AccessibilityBus::Text> AccessibilityBus::text(const Element& element, int start,
+                                                             int end) const {
+    if (!accessibility_)
+        return std::nullopt;
+    const QStringList interfaces =
+        answer(*accessibility_,
+               QDBusMessage::createMethodCall(element.service, element.path, accessible,
+                                              QStringLiteral("GetInterfaces")))
+            .toStringList();
+    if (!interfaces.contains(textInterface))
+        return std::nullopt;
+    const auto property = [&](const QString& name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(element.service, element.path, properties,
+                                                          QStringLiteral("Get"));
+        get << textInterface << name;
+        return answer(*accessibility_, get);
+    };
+    Text read;
+    read.characters = property(QStringLiteral("CharacterCount")).toInt();
+    read.caret = property(QStringLiteral("CaretOffset")).toInt();
+    QDBusMessage part = QDBusMessage::createMethodCall(element.service, element.path, textInterface,
+                                                       QStringLiteral("GetText"));
+    part << start << end;
+    read.part = answer(*accessibility_, part).toString();
+    QDBusMessage selection = QDBusMessage::createMethodCall(
+        element.service, element.path, textInterface, QStringLiteral("GetSelection"));
+    selection << 0;
+    const QDBusMessage selected = ask(*accessibility_, selection);
+    if (selected.type() == QDBusMessage::ReplyMessage && selected.arguments().size() == 2)
+        read.selection = {selected.arguments()[0].toInt(), selected.arguments()[1].toInt()};
+    return read;
 }
 
 const AccessibilityBus::Element*

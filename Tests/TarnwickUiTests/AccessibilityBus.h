@@ -36,6 +36,9 @@ public:
         QString name;
         // The AT-SPI states, one bit each (focused is bit 12, sensitive bit 24).
         quint64 states = 0;
+        // Where it is on the bus.
+        QString service;
+        QString path;
         QList<Element> children;
 
         bool has(uint state) const { return (states >> state) & 1U; }
@@ -50,6 +53,17 @@ public:
     // The accessible tree of the application the registry lists under `name`, for one started
     // by a script whose process is not the application's.
     std::optional<Element> applicationNamed(const QString& name) const;
+
+    // What a screen reader reads of an element's text interface: how many characters it
+    // holds, a range of them, the caret and the first selection (start, end).
+    struct Text {
+        int characters = -1;
+        QString part;
+        int caret = -1;
+        std::pair<int, int> selection{-1, -1};
+    };
+    // Nothing when the element offers no text interface.
+    std::optional<Text> text(const Element& element, int start, int end) const;
 
 private:
     bool startSessionBus(const QProcessEnvironment& env);

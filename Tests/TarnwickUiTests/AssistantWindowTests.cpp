@@ -14,9 +14,9 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Shell/Launch.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QAction>

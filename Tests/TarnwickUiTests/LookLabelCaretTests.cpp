@@ -1,10 +1,11 @@
 #include "LabelTexts.h"
 #include "ReferenceView.h"
 #include "ShownText.h"
-#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/StyledText.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeySequence>
 #include <QScrollArea>
@@ -13,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +199,63 @@ TEST(LabelCaret, CharactersAndWordsAreTheTextViewsAnywhere) {
     }
 }
 
+// Questions are a paragraph a line; an answer is one paragraph.
+const LabelText directedTexts[] = {
+    {"left to right", QStringLiteral("Is the disk full on alpha?\nRun df now."), Format::plain},
+    {"right to left", QStringLiteral("האם הדיסק מלא?\nבדוק את השרת עכשיו."), Format::plain},
+    {"paragraphs of both",
+     QStringLiteral("Is the disk full?\nהאם הדיסק מלא בשרת alpha?\n42\nyes, it is"), Format::plain},
+    {"right to left answer", QStringLiteral("הדיסק *כמעט* מלא, run `df -h` עכשיו.\n- בדוק"),
+     Format::rendered},
+    {"left to right answer with words of both", QStringLiteral("Disk דיסק is *full* מלא."),
+     Format::rendered},
+};
+
+// Each paragraph is drawn, aligned and keyed in its own direction: the first and last
+// characters stand where the text view draws them, and the caret goes where its cursor goes,
+// key after key.
+TEST(LabelCaret, EachParagraphReadsInItsOwnDirection) {
+    const QList<QKeySequence::StandardKey> keys{
+        K::MoveToNextChar,     K::MoveToNextChar,       K::MoveToNextWord,
+        K::MoveToEndOfLine,    K::MoveToPreviousChar,   K::MoveToNextLine,
+        K::MoveToNextChar,     K::MoveToStartOfLine,    K::MoveToNextLine,
+        K::MoveToPreviousWord, K::MoveToEndOfLine,      K::MoveToPreviousLine,
+        K::SelectNextChar,     K::SelectPreviousWord,   K::MoveToEndOfDocument,
+        K::MoveToPreviousChar, K::MoveToStartOfDocument};
+    for (const LabelText& text : directedTexts) {
+        SCOPED_TRACE(text.name);
+        SideBySide shown(text.text, text.format);
+        const WrappingLabel* label = wrappingOf(shown.label);
+        const auto viewCaret = [&](int position) {
+            QTextCursor cursor(shown.view->document());
+            cursor.setPosition(position);
+            return shown.view->cursorRect(cursor);
+        };
+        const int size = shown.view->document()->characterCount() - 1;
+        for (const int position : {0, 1, size - 1, size}) {
+            SCOPED_TRACE(position);
+            EXPECT_NEAR(label->caretRect(position).left(), viewCaret(position).left(), 1);
+            EXPECT_EQ(label->caretRect(position).top(), viewCaret(position).top());
+        }
+        for (QWidget* target :
+             {static_cast<QWidget*>(shown.label), static_cast<QWidget*>(shown.view)}) {
+            target->setFocus(Qt::TabFocusReason);
+            press(target, {{K::MoveToStartOfDocument}});
+        }
+        for (qsizetype step = 0; step < keys.size(); ++step) {
+            SCOPED_TRACE(step);
+            press(shown.label, {{keys[step]}});
+            press(shown.view, {{keys[step]}});
+            const QTextCursor cursor = shown.view->textCursor();
+            ASSERT_EQ(
+                (Caret{label->caretPosition(), label->selectionAnchor(), label->selectedText()}),
+                (Caret{cursor.position(), cursor.anchor(), cursor.selectedText()}));
+            EXPECT_NEAR(label->caretRect(cursor.position()).left(), shown.view->cursorRect().left(),
+                        1);
+        }
+    }
+}
+
 // The keyboard focus given to a long answer and caret keys in it leave the label drawing its own
 // text.
 TEST(LabelCaret, TheKeyboardInALongAnswerBringsNoView) {
@@ -296,43 +356,81 @@ TEST(LabelCaret, DrawsTheCaretAsTheTextView) {
     }
 }
 
-// In the transcript's scroll area, the caret moved by keys stays in sight.
+// A scroll area that places its column as the transcript does: in its viewport, moved up by
+// what its scroll bar says.
+class ScrolledColumn : public QAbstractScrollArea {
+public:
+    explicit ScrolledColumn(QWidget* column) : column_(column) {
+        column_->setParent(viewport());
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    void arrange() {
+        const int height = column_->heightForWidth(viewport()->width());
+        column_->setGeometry(0, -verticalScrollBar()->value(), viewport()->width(), height);
+        verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+        verticalScrollBar()->setPageStep(viewport()->height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+    void scrollContentsBy(int, int) override { arrange(); }
+
+private:
+    QWidget* column_;
+};
+
+// In a scroll area of either kind, the transcript's among them, the caret moved by keys stays
+// in sight.
 TEST(LabelCaret, TheScrollAreaKeepsTheCaretInSight) {
-    QScrollArea area;
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    QLabel* label = makeLabel(QStringLiteral("- a line of the answer\n").repeated(300),
-                              Format::rendered, font(TextStyle::body), Theme::text(), true, column);
-    layout->addWidget(label);
-    area.setWidget(column);
-    area.setWidgetResizable(true);
-    area.resize(width, 300);
-    area.show();
-    QApplication::setActiveWindow(&area);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
-    label->setFocus(Qt::TabFocusReason);
-    const auto caretShown = [&] {
-        const QPoint caret = label->mapTo(area.viewport(), label->contentsRect().topLeft());
-        const int line = label->fontMetrics().lineSpacing();
-        const int lines = int(wrappingOf(label)->lines().size());
-        const int position = wrappingOf(label)->caretPosition();
-        int index = 0;
-        while (index + 1 < lines && wrappingOf(label)->lines()[index + 1].start <= position)
-            ++index;
-        const int top = caret.y() + index * line;
-        return top >= 0 && top + line <= area.viewport()->height();
-    };
-    press(label, {{K::MoveToNextLine, 60}});
-    EXPECT_GT(area.verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(caretShown());
-    press(label, {{K::MoveToEndOfDocument}});
-    EXPECT_TRUE(caretShown());
-    press(label, {{K::MoveToPreviousLine, 40}});
-    EXPECT_TRUE(caretShown());
-    press(label, {{K::MoveToStartOfDocument}});
-    EXPECT_TRUE(caretShown());
-    EXPECT_LT(area.verticalScrollBar()->value(), label->y() + label->fontMetrics().lineSpacing());
+    for (const bool transcriptLike : {false, true}) {
+        SCOPED_TRACE(transcriptLike);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        QLabel* label =
+            makeLabel(QStringLiteral("- a line of the answer\n").repeated(300), Format::rendered,
+                      font(TextStyle::body), Theme::text(), true, column);
+        layout->addWidget(label);
+        std::unique_ptr<QAbstractScrollArea> scrolled;
+        if (transcriptLike) {
+            scrolled = std::make_unique<ScrolledColumn>(column);
+        } else {
+            auto* scrollArea = new QScrollArea;
+            scrollArea->setWidget(column);
+            scrollArea->setWidgetResizable(true);
+            scrolled.reset(scrollArea);
+        }
+        QAbstractScrollArea& area = *scrolled;
+        area.resize(width, 300);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
+        if (transcriptLike)
+            static_cast<ScrolledColumn&>(area).arrange();
+        label->setFocus(Qt::TabFocusReason);
+        const auto caretShown = [&] {
+            const QPoint caret = label->mapTo(area.viewport(), label->contentsRect().topLeft());
+            const int line = label->fontMetrics().lineSpacing();
+            const int lines = int(wrappingOf(label)->lines().size());
+            const int position = wrappingOf(label)->caretPosition();
+            int index = 0;
+            while (index + 1 < lines && wrappingOf(label)->lines()[index + 1].start <= position)
+                ++index;
+            const int top = caret.y() + index * line;
+            return top >= 0 && top + line <= area.viewport()->height();
+        };
+        press(label, {{K::MoveToNextLine, 60}});
+        EXPECT_GT(area.verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(caretShown());
+        press(label, {{K::MoveToEndOfDocument}});
+        EXPECT_TRUE(caretShown());
+        press(label, {{K::MoveToPreviousLine, 40}});
+        EXPECT_TRUE(caretShown());
+        press(label, {{K::MoveToStartOfDocument}});
+        EXPECT_TRUE(caretShown());
+        EXPECT_LT(area.verticalScrollBar()->value(),
+                  label->y() + label->fontMetrics().lineSpacing());
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "AccessibilityBus.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
-#include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/Rendered.h"
 #include "VirtualDisplay.h"
 
 #include <QAccessible>
@@ -53,9 +53,9 @@ TEST(LabelScreenReaderChild, ShowsAnAnswer) {
     EXPECT_EQ(label->findChild<QWidget*>(), nullptr);
 }
 
-// A screen reader hears a rendered answer as plain text, as Qt's own label speaks it, and
-// nothing inside it, also while the keyboard selects in it.
-TEST(LabelScreenReader, HearsAnAnswerAsPlainText) {
+// A screen reader reads a rendered answer through the text interface, as plain text, by range,
+// with the caret and the selection the keys made, and nothing inside it; its text is no name.
+TEST(LabelScreenReader, ReadsAnAnswerThroughTheTextInterface) {
     VirtualDisplay display;
     if (!display.ready())
         GTEST_SKIP() << "no virtual X server (Xvfb)";
@@ -102,12 +102,18 @@ TEST(LabelScreenReader, HearsAnAnswerAsPlainText) {
     while (output.contains("shown\n") && !label && !readBy.hasExpired()) {
         application = bus->application(child.processId());
         label = application ? application->find([&](const AccessibilityBus::Element& element) {
-            return element.name == heard;
+            const auto text = bus->text(element, 0, 0);
+            return text && text->characters == heard.size();
         })
                             : nullptr;
         if (!label)
             QThread::msleep(250);
     }
+    const std::optional<AccessibilityBus::Text> read =
+        label ? bus->text(*label, 2, 40) : std::nullopt;
+    const bool named = application && application->find([&](const AccessibilityBus::Element& e) {
+        return e.name == heard;
+    });
     QFile(done).open(QIODevice::WriteOnly);
     const bool finished = child.waitForFinished(120000);
     if (!finished)
@@ -120,6 +126,13 @@ TEST(LabelScreenReader, HearsAnAnswerAsPlainText) {
     ASSERT_NE(label, nullptr) << (application ? application->outline().toStdString()
                                               : "the program never reached the bus");
     EXPECT_TRUE(label->children.isEmpty()) << application->outline().toStdString();
+    EXPECT_TRUE(label->name.isEmpty());
+    EXPECT_FALSE(named);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->part, heard.mid(2, 38));
+    // Shift and the down arrow selected from the start to the line below.
+    EXPECT_GT(read->caret, 0);
+    EXPECT_EQ(read->selection, std::make_pair(0, read->caret));
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }
 

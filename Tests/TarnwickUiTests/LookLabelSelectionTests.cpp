@@ -3,11 +3,11 @@
 #include "ShownText.h"
 #include "Support/VirtualServer.h"
 #include "TarnwickApp/Assistant/Labels.h"
-#include "TarnwickApp/Look/Rendered.h"
-#include "TarnwickApp/Look/SelectableText.h"
-#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/Rendered.h"
+#include "TarnwickApp/Text/SelectableText.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,12 +3,13 @@
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Labels.h"
-#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/StyledText.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/Rendered.h"
+#include "TarnwickApp/Text/TextPool.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -16,8 +17,10 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -271,17 +274,24 @@ Heard heard(QWidget* widget) {
             element->interface_cast(QAccessible::ImageInterface) != nullptr};
 }
 
-// Assistive technology hears a label as Qt's own label with the same text, format and
-// interaction, its text as plain text, also with the keyboard focus; and nothing else.
+// The text in a label of `column`, shown and active, once it is rendered.
+QLabel* shownIn(Column& column, const LabelText& text, bool selectable) {
+    QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
+                              selectable, &column.window);
+    column.add(label);
+    column.activate();
+    QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000);
+    return label;
+}
+
+// Assistive technology hears a label that only shows its text as Qt's own label with the same
+// text, format and interaction, its text as plain text; and nothing else.
 TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
     for (const LabelText& text : labelTexts) {
         SCOPED_TRACE(text.name);
         Column column(320);
-        QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
-                                  true, &column.window);
-        column.add(label);
-        column.activate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+        QLabel* label = shownIn(column, text, false);
+        ASSERT_FALSE(wrappingOf(label)->rendering());
         auto* own = new QLabel(&column.window);
         own->setTextFormat(label->textFormat());
         own->setText(label->text());
@@ -289,10 +299,61 @@ TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
         own->setGeometry(label->geometry());
         own->show();
         EXPECT_EQ(heard(label), heard(own));
+        EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
+    }
+}
+
+// A text the keys select in is heard as a read-only text view: its text through the text
+// interface, by range, with the caret and the selection where the keys put them, and never
+// as a name, however long it is.
+TEST(WrappingLabelLook, AssistiveTechnologyReadsSelectableTextAsATextView) {
+    for (const LabelText& text : labelTexts) {
+        SCOPED_TRACE(text.name);
+        Column column(320);
+        QLabel* label = shownIn(column, text, true);
+        ASSERT_FALSE(wrappingOf(label)->rendering());
+        QTextDocument document;
+        if (text.format == Format::rendered)
+            document.setHtml(rendered(text.text));
+        else
+            document.setPlainText(text.text);
+        const QString plain = document.toPlainText();
         label->setFocus(Qt::TabFocusReason);
-        const Heard focused = heard(label);
-        own->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(focused, heard(own));
+        QTest::keyClick(label, Qt::Key_Right);
+        QTest::keyClick(label, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(label, Qt::Key_Right, Qt::ShiftModifier);
+
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(element->role(), QAccessible::EditableText);
+        EXPECT_TRUE(element->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(element->state().readOnly);
+        EXPECT_TRUE(element->state().focused);
+        EXPECT_EQ(element->childCount(), 0);
+        QAccessibleTextInterface* read = element->textInterface();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->characterCount(), plain.size());
+        EXPECT_EQ(read->text(0, read->characterCount()), plain);
+        EXPECT_EQ(read->text(3, 9), plain.mid(3, 6));
+        EXPECT_EQ(read->cursorPosition(), wrappingOf(label)->caretPosition());
+        int start = -1;
+        int end = -1;
+        ASSERT_EQ(read->selectionCount(), 1);
+        read->selection(0, &start, &end);
+        EXPECT_EQ(plain.mid(start, end - start), wrappingOf(label)->selectedText());
+        // A word is found around its offset as the toolkit's own text finds it.
+        auto* view = new QTextEdit(&column.window);
+        view->setReadOnly(true);
+        view->setPlainText(plain);
+        QAccessibleTextInterface* whole =
+            QAccessible::queryAccessibleInterface(view)->textInterface();
+        for (const int offset : {0, 5, int(plain.size()) / 2}) {
+            SCOPED_TRACE(offset);
+            int labelStart = -1, labelEnd = -1, viewStart = -1, viewEnd = -1;
+            EXPECT_EQ(read->textAtOffset(offset, QAccessible::WordBoundary, &labelStart, &labelEnd),
+                      whole->textAtOffset(offset, QAccessible::WordBoundary, &viewStart, &viewEnd));
+            EXPECT_EQ(labelStart, viewStart);
+            EXPECT_EQ(labelEnd, viewEnd);
+        }
         EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
     }
 }
@@ -521,6 +582,116 @@ TEST(WrappingLabelLook, HeightsAreThoseOfTheTextView) {
             }
         }
     }
+}
+
+// A label told not to wrap keeps each line whole, however narrow it is.
+TEST(WrappingLabelLook, ALabelThatDoesNotWrapKeepsItsLinesWhole) {
+    Column column(120);
+    QLabel* label =
+        makeLabel(QStringLiteral("an identifier that is far wider than the column"), Format::plain,
+                  font(TextStyle::caption), Theme::text(), false, &column.window);
+    label->setWordWrap(false);
+    column.add(label);
+    column.show();
+    EXPECT_EQ(wrappingOf(label)->lines().size(), 1);
+    EXPECT_GT(label->sizeHint().width(), 120);
+}
+
+// Where a line is cut for want of a place to break, it is cut between characters, never
+// inside one made of several code points.
+TEST(WrappingLabelLook, CutsFallBetweenCharacters) {
+    const QString text = QStringLiteral("e\u0301\u0302").repeated(12000);
+    // Far wider than a line of it fits, so that only the cuts end its lines.
+    QWidget holder;
+    QLabel* label =
+        makeLabel(text, Format::plain, font(TextStyle::body), Theme::text(), false, &holder);
+    label->setWordWrap(false);
+    holder.resize(400, 40);
+    holder.show();
+    label->setGeometry(0, 0, 400000, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
+    const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+    ASSERT_FALSE(lines.isEmpty());
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (const LaidOutText::Line& line : lines) {
+        characters.setPosition(line.start);
+        EXPECT_TRUE(characters.isAtBoundary()) << line.start;
+    }
+}
+
+// A change of font, style or colours lays the text out anew and keeps what is selected and
+// where the caret stands.
+TEST(WrappingLabelLook, TheSelectionOutlivesAChangeOfLook) {
+    const std::pair<const char*, std::function<void(QLabel*)>> changes[] = {
+        {"font", [](QLabel* label) { label->setFont(font(TextStyle::title2)); }},
+        {"colours", [](QLabel* label) { setTextColor(label, Theme::muted()); }},
+        {"style sheet",
+         [](QLabel* label) { label->setStyleSheet(QStringLiteral("QLabel { margin: 2px; }")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Column column(320);
+        QLabel* label = addAnswer(column, QStringLiteral("Disk space is *low* on alpha."));
+        column.activate();
+        label->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(label, Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(label, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("space "));
+        change(label);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("space "));
+        EXPECT_EQ(wrappingOf(label)->caretPosition(), 11);
+        QTest::keyClick(label, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(wrappingOf(label)->selectedText(), QStringLiteral("space i"));
+    }
+}
+
+// A text set while a long answer is still being rendered stays: the render that lands later
+// does not replace it.
+TEST(WrappingLabelLook, ATextSetWhileRenderingStays) {
+    for (const Qt::TextFormat format : {Qt::PlainText, Qt::RichText}) {
+        SCOPED_TRACE(int(format));
+        Column column(320);
+        // A text of its own: one rendered before would show at once.
+        QLabel* label = addAnswer(
+            column, QStringLiteral("A line set aside %1. ").arg(int(format)).repeated(4000));
+        ASSERT_TRUE(wrappingOf(label)->rendering());
+        label->setTextFormat(format);
+        label->setText(QStringLiteral("Replaced"));
+        column.show();
+        QTest::qWait(200);
+        textPool().waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->text(), QStringLiteral("Replaced"));
+        EXPECT_FALSE(wrappingOf(label)->rendering());
+        EXPECT_EQ(wrappingOf(label)->lines().size(), 1);
+    }
+}
+
+// Tab reaches questions and answers, as it reaches a read-only text view; their caret keys
+// then work at once.
+TEST(WrappingLabelLook, TabReachesSelectableTexts) {
+    Column column(320);
+    auto* before = new QPushButton(QStringLiteral("Before"), &column.window);
+    column.add(before);
+    QLabel* question = makeLabel(QStringLiteral("How full is the disk?"), Format::plain,
+                                 font(TextStyle::title3), Theme::text(), true, &column.window);
+    column.add(question);
+    QLabel* answer = addAnswer(column, QStringLiteral("It is *full*."));
+    QLabel* fixed = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    fixed->setText(QStringLiteral("Not selectable"));
+    column.add(fixed);
+    QPushButton* after = addElsewhere(column);
+    column.activate();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), question);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(wrappingOf(question)->selectedText(), QStringLiteral("How full is the disk?"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), answer);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ReferenceView.h"
 
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/Rendered.h"
 
 #include <QMimeData>
 #include <QTextDocument>

@@ -1,10 +1,10 @@
 #include "ShownText.h"
 
 #include "TarnwickApp/Assistant/Labels.h"
-#include "TarnwickApp/Look/Rendered.h"
-#include "TarnwickApp/Look/StyledText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/Rendered.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QApplication>
 #include <QClipboard>

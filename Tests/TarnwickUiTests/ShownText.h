@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QLabel>
 #include <QList>

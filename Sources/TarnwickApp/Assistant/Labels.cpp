@@ -2,7 +2,7 @@
 
 #include "TarnwickApp/Look/Symbols.h"
 
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -40,6 +40,8 @@ QLabel* makeLabel(const QString& text, Format format, const QFont& font, const Q
     setTextColor(label, color);
     if (selectable) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Tab reaches it, as it reaches a read-only text view, so the keys can read it.
+        label->setFocusPolicy(Qt::StrongFocus);
         label->setCursor(Qt::IBeamCursor);
     }
     return label;

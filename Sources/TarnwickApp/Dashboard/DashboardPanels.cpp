@@ -3,13 +3,13 @@
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Labels.h"
-#include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Text/Rendered.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

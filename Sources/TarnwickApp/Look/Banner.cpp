@@ -1,10 +1,10 @@
 #include "TarnwickApp/Look/Banner.h"
 
-#include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/Rendered.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "TarnwickApp/Look/Labels.h"
 
-#include "TarnwickApp/Look/LabelAccessible.h"
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/LabelAccessible.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QLabel>
 

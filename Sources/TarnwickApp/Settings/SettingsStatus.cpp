@@ -1,12 +1,12 @@
 #include "TarnwickApp/Settings/SettingsStatus.h"
 
 #include "TarnwickApp/Look/Labels.h"
-#include "TarnwickApp/Look/Rendered.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickCore/Palette/Palette.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
-#include "TarnwickApp/Look/LabelAccessible.h"
+#include "TarnwickApp/Text/LabelAccessible.h"
 
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/DrawnTextAccessible.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,38 +15,6 @@ const char* const presenceProperty = "tarnwickPresence";
 LabelPresence presenceOf(const QLabel* label) {
     return LabelPresence(label->property(presenceProperty).toInt());
 }
-
-// What Qt's own label interface presents, static text named by the label's text as plain
-// text, without reading a long rich text into a document each time the name is asked.
-class DrawnTextAccessible final : public QAccessibleWidget, public QAccessibleImageInterface {
-public:
-    explicit DrawnTextAccessible(WrappingLabel* label)
-        : QAccessibleWidget(label, QAccessible::StaticText) {}
-
-    QString text(QAccessible::Text kind) const override {
-        QString text;
-        if (kind == QAccessible::Name) {
-            text = widget()->accessibleName();
-            if (text.isEmpty())
-                text = static_cast<const WrappingLabel*>(widget())->spokenText();
-        }
-        return text.isEmpty() ? QAccessibleWidget::text(kind) : text;
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ImageInterface)
-            return static_cast<QAccessibleImageInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    // A label without a picture, as Qt's interface describes it.
-    QString imageDescription() const override { return widget()->toolTip(); }
-    QSize imageSize() const override { return {}; }
-    QPoint imagePosition() const override { return {}; }
-};
 
 class HeadingAccessible final : public QAccessibleWidget {
 public:

@@ -1,6 +1,5 @@
-#include "TarnwickApp/Look/LabelCaret.h"
+#include "TarnwickApp/Text/LabelCaret.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTextBoundaryFinder>
 
@@ -37,21 +36,11 @@ const Binding bindings[] = {
     {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Step::end},
 };
 
-// How long a key may lay out lines the caret moves to; the rest follows a slice at a time.
-constexpr int layoutMilliseconds = 100;
+// How long one key may lay out lines the caret moves to, all its steps together; the rest
+// follows a slice at a time.
+constexpr int layoutMilliseconds = 20;
 // Characters read at first around the caret for its next or previous character.
 constexpr int clusterRead = 64;
-
-// Lays out `laidOut` until it holds `position` (to its end when there is none), for a
-// bounded time; whether it holds it.
-bool reach(LaidOutText& laidOut, std::optional<int> position = std::nullopt) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!(position && laidOut.holds(*position)) && !laidOut.finished() &&
-           clock.elapsed() < layoutMilliseconds)
-        laidOut.layOut(0);
-    return !position || laidOut.holds(*position);
-}
 
 // The end of the character (a cluster of code points) that starts at `position`: read from a
 // part of the text that begins there, longer only while the cluster fills it.
@@ -144,29 +133,6 @@ int previousWordFrom(const SelectableText& units, int position) {
     return previousWord(units.text(), position, block.start);
 }
 
-// Whether a paragraph reads from right to left: as its first character of a strong
-// direction says, as a text document decides it.
-bool readsRightToLeft(const QString& text, SelectableText::Range block) {
-    for (int index = block.start; index < block.end; ++index) {
-        char32_t c = text[index].unicode();
-        if (QChar::isHighSurrogate(c) && index + 1 < block.end &&
-            text[index + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[index], text[index + 1]);
-            ++index;
-        }
-        switch (QChar::direction(c)) {
-        case QChar::DirL:
-            return false;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 // The left and right arrows move back and forth in a paragraph that reads from right to left.
 Step mirrored(Step step) {
     switch (step) {
@@ -202,8 +168,11 @@ std::optional<LabelCaret::Key> LabelCaret::keyOf(const QKeyEvent* event) {
 
 bool LabelCaret::move(LaidOutText& laidOut, const SelectableText& units, LabelSelection& selection,
                       Key key) {
+    deadline_ = QDeadlineTimer(layoutMilliseconds);
     key = atTheEdge(laidOut, selection.position(), key);
-    if (readsRightToLeft(units.text(), units.blockAt(selection.position())))
+    const SelectableText::Range block = units.blockAt(selection.position());
+    if (directionOf(QStringView(units.text()).mid(block.start, block.end - block.start)) ==
+        Qt::RightToLeft)
         key.step = mirrored(key.step);
     const std::optional<int> to = target(laidOut, units, selection, key);
     if (!to)
@@ -291,7 +260,16 @@ std::optional<int> LabelCaret::lineBeside(LaidOutText& laidOut, int position, bo
 
 // Selecting a line down from the last line selects to the end of the text, and up from the
 // first line to its start, as a text view does.
-LabelCaret::Key LabelCaret::atTheEdge(LaidOutText& laidOut, int position, Key key) {
+// Lays out `laidOut` until it holds `position` (to its end when there is none), as long as the
+// key's time lasts; whether it holds it.
+bool LabelCaret::reach(LaidOutText& laidOut, std::optional<int> position) const {
+    while (!(position && laidOut.holds(*position)) && !laidOut.finished() &&
+           !deadline_.hasExpired())
+        laidOut.layOut(0);
+    return !position || laidOut.holds(*position);
+}
+
+LabelCaret::Key LabelCaret::atTheEdge(LaidOutText& laidOut, int position, Key key) const {
     const bool up = key.step == Step::lineUp;
     if (!key.select || !(up || key.step == Step::lineDown) || !reach(laidOut, position) ||
         lineBeside(laidOut, position, !up, 0) || (!up && !laidOut.finished()))

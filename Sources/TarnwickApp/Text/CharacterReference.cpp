@@ -1,6 +1,6 @@
-#include "TarnwickApp/Look/CharacterReference.h"
+#include "TarnwickApp/Text/CharacterReference.h"
 
-#include "TarnwickApp/Look/NamedReferences.h"
+#include "TarnwickApp/Text/NamedReferences.h"
 
 #include <algorithm>
 #include <charconv>

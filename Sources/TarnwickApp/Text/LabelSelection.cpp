@@ -1,4 +1,4 @@
-#include "TarnwickApp/Look/LabelSelection.h"
+#include "TarnwickApp/Text/LabelSelection.h"
 
 #include <QApplication>
 

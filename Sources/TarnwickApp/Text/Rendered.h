@@ -1,6 +1,11 @@
 #pragma once
 
+#include "TarnwickApp/Text/StyledText.h"
+
 #include <QString>
+
+#include <atomic>
+#include <optional>
 
 namespace tarnwick {
 
@@ -8,6 +13,10 @@ namespace tarnwick {
 // dash and star lines get a bullet, inline emphasis, strong emphasis and code are styled,
 // every line break and space is kept, and no link stays clickable.
 QString rendered(const QString& text);
+// The same text as styled text, built as the Markdown reader reads it: one paragraph, its lines
+// separated by U+2028. Nothing when `cancelled` turned true before it was done.
+std::optional<StyledText> renderedText(const QString& text,
+                                       const std::atomic<bool>* cancelled = nullptr);
 
 // Inline code (a command) never breaks at a hyphen: `rendered` puts a word joiner (U+2060)
 // after each of its hyphens. The joiners only hold lines together; a copy of rendered text

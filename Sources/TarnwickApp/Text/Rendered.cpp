@@ -1,12 +1,15 @@
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/Rendered.h"
 
-#include "TarnwickApp/Look/CharacterReference.h"
+#include "TarnwickApp/Text/CharacterReference.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
 #include <md4c.h>
+
+#include <array>
+#include <optional>
 
 #include <vector>
 
@@ -84,9 +87,17 @@ Source markdownSource(const QString& text) {
     return source;
 }
 
+// The styled text as md4c reports it: characters appended as they come, a run for each stretch
+// of text in one set of styles.
 struct Output {
     const Source* source;
-    QString html;
+    const std::atomic<bool>* cancelled;
+    StyledText styled;
+    // How many spans of emphasis, strong emphasis and code are open.
+    std::array<int, 3> open{};
+    int runStart = 0;
+    int runStyles = 0;
+    int calls = 0;
 
     QString sourceText(const MD_CHAR* text, MD_SIZE size) const {
         const char* begin = source->bytes.constData();
@@ -100,30 +111,59 @@ struct Output {
         }
         return QString::fromUtf8(kept);
     }
+
+    int styles() const {
+        return (open[0] > 0 ? emphasis : 0) | (open[1] > 0 ? strong : 0) |
+               (open[2] > 0 ? inlineCode : 0);
+    }
+
+    // Appends characters in the styles open now; a run ends where the styles change.
+    void append(QStringView characters) {
+        if (characters.isEmpty())
+            return;
+        const int at = int(styled.text.size());
+        if (styles() != runStyles) {
+            closeRun(at);
+            runStart = at;
+            runStyles = styles();
+        }
+        styled.text.append(characters);
+    }
+
+    void closeRun(int end) {
+        // Unstyled runs take the label's font: a range costs layout time even when empty.
+        if (end > runStart && runStyles != 0)
+            styled.formats.append({runStart, end - runStart, renderedFormat(runStyles)});
+    }
+
+    // Whether to stop: asked now and then, as md4c stops when a callback says so.
+    bool stopping() { return cancelled && ++calls % 4096 == 0 && cancelled->load(); }
 };
 
-const char* spanTag(MD_SPANTYPE type) {
+std::optional<std::size_t> spanIndex(MD_SPANTYPE type) {
     switch (type) {
     case MD_SPAN_EM:
-        return "i";
+        return 0;
     case MD_SPAN_STRONG:
-        return "b";
+        return 1;
     case MD_SPAN_CODE:
-        return "code";
+        return 2;
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
 int enterSpan(MD_SPANTYPE type, void*, void* userdata) {
-    if (const char* tag = spanTag(type))
-        static_cast<Output*>(userdata)->html += QStringLiteral("<%1>").arg(QLatin1String(tag));
-    return 0;
+    auto* output = static_cast<Output*>(userdata);
+    if (const std::optional<std::size_t> index = spanIndex(type))
+        ++output->open[*index];
+    return output->stopping() ? 1 : 0;
 }
 
 int leaveSpan(MD_SPANTYPE type, void*, void* userdata) {
-    if (const char* tag = spanTag(type))
-        static_cast<Output*>(userdata)->html += QStringLiteral("</%1>").arg(QLatin1String(tag));
+    auto* output = static_cast<Output*>(userdata);
+    if (const std::optional<std::size_t> index = spanIndex(type))
+        --output->open[*index];
     return 0;
 }
 
@@ -131,44 +171,43 @@ int noBlock(MD_BLOCKTYPE, void*, void*) {
     return 0;
 }
 
+const QChar lineBreak = QChar::LineSeparator;
+const QChar replacement = QChar::ReplacementCharacter;
+
 int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) {
     auto* output = static_cast<Output*>(userdata);
     switch (type) {
     case MD_TEXT_BR:
     case MD_TEXT_SOFTBR:
-        output->html += QStringLiteral("<br/>");
+        output->append(QStringView(&lineBreak, 1));
         break;
     case MD_TEXT_NULLCHAR:
-        output->html += QChar(QChar::ReplacementCharacter);
+        output->append(QStringView(&replacement, 1));
         break;
     case MD_TEXT_ENTITY: {
-        // Decoded here rather than by the label, which knows fewer names and would take a
-        // reference to no character (U+0000, a lone surrogate) as it stands.
+        // Decoded here: every HTML5 name, and no character for a number that names none.
         const QByteArrayView reference(text, qsizetype(size));
-        output->html +=
-            decodedReference(reference).value_or(QString::fromUtf8(reference)).toHtmlEscaped();
+        output->append(decodedReference(reference).value_or(QString::fromUtf8(reference)));
         break;
     }
     case MD_TEXT_CODE:
-        output->html += output->sourceText(text, size).toHtmlEscaped().replace(u'-', joinedHyphen);
+        output->append(output->sourceText(text, size).replace(u'-', joinedHyphen));
         break;
     default:
-        output->html += output->sourceText(text, size).toHtmlEscaped();
+        output->append(output->sourceText(text, size));
         break;
     }
-    return 0;
+    return output->stopping() ? 1 : 0;
 }
 
-QString preserved(const QString& html) {
-    return QStringLiteral("<span style=\"white-space: pre-wrap;\">%1</span>").arg(html);
-}
-
-QString plain(const QString& text) {
-    QString html = text.toHtmlEscaped();
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>"));
-    html.replace(u'\r', QStringLiteral("<br/>"));
-    html.replace(u'\n', QStringLiteral("<br/>"));
-    return preserved(html);
+// A text the Markdown reader refuses, character for character, its line breaks as breaks.
+StyledText plain(const QString& text) {
+    StyledText styled;
+    styled.text = QString(text)
+                      .replace(QStringLiteral("\r\n"), QString(lineBreak))
+                      .replace(u'\r', lineBreak)
+                      .replace(u'\n', lineBreak);
+    return styled;
 }
 
 } // namespace
@@ -177,25 +216,41 @@ QString withoutHyphenJoiners(QString text) {
     return text.replace(joinedHyphen, QStringLiteral("-"));
 }
 
+std::optional<StyledText> renderedText(const QString& text, const std::atomic<bool>* cancelled) {
+    StyledText styled;
+    if (!text.isEmpty()) {
+        QStringList converted = lines(text);
+        for (QString& line : converted)
+            line = withBullet(line);
+        const Source source = markdownSource(converted.join(u'\n'));
+
+        MD_PARSER parser{};
+        parser.flags = MD_FLAG_NOHTML | MD_FLAG_NOINDENTEDCODEBLOCKS;
+        parser.enter_block = noBlock;
+        parser.leave_block = noBlock;
+        parser.enter_span = enterSpan;
+        parser.leave_span = leaveSpan;
+        parser.text = onText;
+        Output output{&source, cancelled, {}};
+        if (md_parse(source.bytes.constData(), MD_SIZE(source.bytes.size()), &parser, &output) ==
+            0) {
+            output.closeRun(int(output.styled.text.size()));
+            styled = std::move(output.styled);
+        } else if (cancelled && cancelled->load()) {
+            return std::nullopt;
+        } else {
+            styled = plain(text);
+        }
+    }
+    styled.rendered = true;
+    styled.directions.append({0, directionOf(styled.text)});
+    return styled;
+}
+
 QString rendered(const QString& text) {
     if (text.isEmpty())
         return {};
-    QStringList converted = lines(text);
-    for (QString& line : converted)
-        line = withBullet(line);
-    const Source source = markdownSource(converted.join(u'\n'));
-
-    MD_PARSER parser{};
-    parser.flags = MD_FLAG_NOHTML | MD_FLAG_NOINDENTEDCODEBLOCKS;
-    parser.enter_block = noBlock;
-    parser.leave_block = noBlock;
-    parser.enter_span = enterSpan;
-    parser.leave_span = leaveSpan;
-    parser.text = onText;
-    Output output{&source, {}};
-    if (md_parse(source.bytes.constData(), MD_SIZE(source.bytes.size()), &parser, &output) != 0)
-        return plain(text);
-    return preserved(output.html);
+    return richText(*renderedText(text));
 }
 
 } // namespace tarnwick

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarnwickApp/Look/LaidOutText.h"
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/LaidOutText.h"
+#include "TarnwickApp/Text/SelectableText.h"
 
 #include <QElapsedTimer>
 #include <QPointF>

@@ -1,9 +1,13 @@
-#include "TarnwickApp/Look/StyledText.h"
+#include "TarnwickApp/Text/StyledText.h"
+
+#include "TarnwickApp/Text/HtmlEscape.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 namespace tarnwick {
@@ -11,16 +15,32 @@ namespace {
 
 const QChar lineBreak = QChar::LineSeparator;
 
+// Adds the paragraph [start, end) of `styled`'s text to its directions.
+void addParagraph(StyledText& styled, int start, int end) {
+    const Qt::LayoutDirection direction =
+        directionOf(QStringView(styled.text).mid(start, end - start));
+    if (styled.directions.isEmpty() || styled.directions.back().direction != direction)
+        styled.directions.append({start, direction});
+}
+
+// Each line of plain text is a paragraph of its own, as a text view reads plain text.
 StyledText fromPlain(const QString& text) {
     StyledText styled;
     styled.text.reserve(text.size());
+    int paragraph = 0;
     for (qsizetype index = 0; index < text.size(); ++index) {
         const QChar c = text[index];
         if (c == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n')
             continue;
-        styled.text.append(c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator ? lineBreak
-                                                                                      : c);
+        const bool ends = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+        styled.text.append(ends ? lineBreak : c);
+        if (ends) {
+            addParagraph(styled, paragraph, int(styled.text.size()) - 1);
+            paragraph = int(styled.text.size());
+        }
     }
+    addParagraph(styled, paragraph, int(styled.text.size()));
+    styled.linesAreParagraphs = true;
     return styled;
 }
 
@@ -33,34 +53,35 @@ StyledText fromDocument(const QString& html) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
             styled.text.append(lineBreak);
+        const int start = int(styled.text.size());
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment part = fragment.fragment();
             styled.formats.append({int(styled.text.size()), int(part.length()), part.charFormat()});
             styled.text.append(part.text());
         }
+        addParagraph(styled, start, int(styled.text.size()));
     }
     return styled;
 }
 
-// The styles that `rendered` marks with a tag, as bits.
-enum Style { italic = 1, bold = 2, code = 4 };
+// Where a run's format keeps its styles; the toolkit's writer and layout leave it alone.
+constexpr int stylesProperty = QTextFormat::UserProperty + 1;
 
-// The format the toolkit's reader gives a run in these styles, so that drawn text matches
-// the text view's exactly.
 const QTextCharFormat& formatOf(int styles) {
     static const std::array<QTextCharFormat, 8> formats = [] {
         std::array<QTextCharFormat, 8> made;
         for (int bits = 0; bits < 8; ++bits) {
             QString html = QStringLiteral("x");
-            if (bits & code)
+            if (bits & inlineCode)
                 html = QStringLiteral("<code>%1</code>").arg(html);
-            if (bits & bold)
+            if (bits & strong)
                 html = QStringLiteral("<b>%1</b>").arg(html);
-            if (bits & italic)
+            if (bits & emphasis)
                 html = QStringLiteral("<i>%1</i>").arg(html);
             const StyledText styled = fromDocument(
                 QStringLiteral("<span style=\"white-space: pre-wrap;\">%1</span>").arg(html));
             made[size_t(bits)] = styled.formats.value(0).format;
+            made[size_t(bits)].setProperty(stylesProperty, bits);
         }
         return made;
     }();
@@ -69,11 +90,11 @@ const QTextCharFormat& formatOf(int styles) {
 
 std::optional<int> tagStyle(QStringView tag) {
     if (tag == u"i")
-        return italic;
+        return emphasis;
     if (tag == u"b")
-        return bold;
+        return strong;
     if (tag == u"code")
-        return code;
+        return inlineCode;
     return std::nullopt;
 }
 
@@ -116,6 +137,7 @@ public:
         }
         closeRun();
         styled_.rendered = true;
+        addParagraph(styled_, 0, int(styled_.text.size()));
         return std::move(styled_);
     }
 
@@ -170,11 +192,11 @@ private:
         return end + 1;
     }
 
-    static int indexOf(int style) { return style == italic ? 0 : style == bold ? 1 : 2; }
+    static int indexOf(int style) { return style == emphasis ? 0 : style == strong ? 1 : 2; }
 
     int styles() const {
-        return (counts_[0] > 0 ? italic : 0) | (counts_[1] > 0 ? bold : 0) |
-               (counts_[2] > 0 ? code : 0);
+        return (counts_[0] > 0 ? emphasis : 0) | (counts_[1] > 0 ? strong : 0) |
+               (counts_[2] > 0 ? inlineCode : 0);
     }
 
     void append(QStringView part) { styled_.text.append(part); }
@@ -195,6 +217,80 @@ private:
 };
 
 } // namespace
+
+const QTextCharFormat& renderedFormat(int styles) {
+    return formatOf(styles);
+}
+
+int stylesOf(const QTextCharFormat& format) {
+    return format.intProperty(stylesProperty);
+}
+
+Qt::LayoutDirection StyledText::directionAt(int position) const {
+    const auto after =
+        std::upper_bound(directions.cbegin(), directions.cend(), position,
+                         [](int at, const Direction& direction) { return at < direction.start; });
+    return after == directions.cbegin() ? Qt::LeftToRight : std::prev(after)->direction;
+}
+
+int StyledText::directionEnd(int position) const {
+    const auto after =
+        std::upper_bound(directions.cbegin(), directions.cend(), position,
+                         [](int at, const Direction& direction) { return at < direction.start; });
+    return after == directions.cend() ? int(text.size()) : after->start;
+}
+
+Qt::LayoutDirection directionOf(QStringView paragraph) {
+    for (qsizetype index = 0; index < paragraph.size(); ++index) {
+        char32_t c = paragraph[index].unicode();
+        if (QChar::isHighSurrogate(c) && index + 1 < paragraph.size() &&
+            paragraph[index + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(paragraph[index], paragraph[index + 1]);
+            ++index;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return Qt::LeftToRight;
+}
+
+QString richText(const StyledText& text) {
+    QString html = QStringLiteral("<span style=\"white-space: pre-wrap;\">");
+    html.reserve(text.text.size() + text.formats.size() * 16 + 64);
+    const auto appendPlain = [&](int from, int to) {
+        appendEscaped(html, QStringView(text.text).mid(from, to - from),
+                      QLatin1StringView("<br/>"));
+    };
+    int at = 0;
+    for (const QTextLayout::FormatRange& run : text.formats) {
+        appendPlain(at, run.start);
+        const int styles = stylesOf(run.format);
+        if (styles & emphasis)
+            html += QStringLiteral("<i>");
+        if (styles & strong)
+            html += QStringLiteral("<b>");
+        if (styles & inlineCode)
+            html += QStringLiteral("<code>");
+        appendPlain(run.start, run.start + run.length);
+        if (styles & inlineCode)
+            html += QStringLiteral("</code>");
+        if (styles & strong)
+            html += QStringLiteral("</b>");
+        if (styles & emphasis)
+            html += QStringLiteral("</i>");
+        at = run.start + run.length;
+    }
+    appendPlain(at, int(text.text.size()));
+    html += QStringLiteral("</span>");
+    return html;
+}
 
 StyledText styledText(const QString& text, Qt::TextFormat format) {
     const bool rich =

@@ -1,4 +1,4 @@
-#include "TarnwickApp/Look/ReadOnlyTextMenu.h"
+#include "TarnwickApp/Text/ReadOnlyTextMenu.h"
 
 #include <QCoreApplication>
 #include <QIcon>

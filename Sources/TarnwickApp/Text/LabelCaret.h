@@ -1,8 +1,10 @@
 #pragma once
 
-#include "TarnwickApp/Look/LabelSelection.h"
-#include "TarnwickApp/Look/LaidOutText.h"
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/LabelSelection.h"
+#include "TarnwickApp/Text/LaidOutText.h"
+#include "TarnwickApp/Text/SelectableText.h"
+
+#include <QDeadlineTimer>
 
 #include <optional>
 
@@ -53,11 +55,14 @@ private:
                               const LabelSelection& selection, Key key);
     std::optional<int> vertical(LaidOutText& laidOut, int position, Step step);
     static std::optional<int> lineBeside(LaidOutText& laidOut, int position, bool down, qreal x);
-    static Key atTheEdge(LaidOutText& laidOut, int position, Key key);
+    Key atTheEdge(LaidOutText& laidOut, int position, Key key) const;
+    bool reach(LaidOutText& laidOut, std::optional<int> position = std::nullopt) const;
     static int lineEnd(const LaidOutText& laidOut, const SelectableText& units, int position);
 
     // Where up and down aim, kept across vertical moves as a text cursor keeps it.
     std::optional<qreal> x_;
+    // Until when the key being handled may lay out text.
+    QDeadlineTimer deadline_;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarnwickApp/Look/StyledText.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QFont>
 #include <QList>

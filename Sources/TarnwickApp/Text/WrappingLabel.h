@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TarnwickApp/Look/LabelCaret.h"
-#include "TarnwickApp/Look/LabelSelection.h"
-#include "TarnwickApp/Look/LaidOutText.h"
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/LabelCaret.h"
+#include "TarnwickApp/Text/LabelSelection.h"
+#include "TarnwickApp/Text/LaidOutText.h"
+#include "TarnwickApp/Text/SelectableText.h"
 
 #include <QLabel>
 #include <QString>
@@ -23,8 +23,10 @@ namespace tarnwick {
 // It draws its own text, laid out once per width and a part at a time, so a transcript of
 // thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
 // drawn text, and a copy gives what a text view would give; with the keyboard focus it draws a
-// caret that the keys move and select with as in a read-only text view. Assistive technology
-// hears it as Qt's own labels, its text as plain text.
+// caret that the keys move and select with as in a read-only text view, and keeps it in view
+// in the scroll area it is in. Each paragraph is laid out, aligned and keyed in its own
+// direction. Assistive technology reads a text the keys select in as a read-only text view,
+// through the text interface; any other as Qt's own labels, its text as plain text.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
@@ -43,9 +45,26 @@ public:
     QString spokenText() const;
     // The selected characters, wherever they are selected; paragraphs end in U+2029.
     QString selectedText() const;
+    bool hasSelectedText() const;
+    // Selects `length` characters from `start`; the caret at their end.
+    void setSelection(int start, int length);
     // Where the caret is and where the selection is anchored, in the characters of the text.
     int caretPosition() const;
     int selectionAnchor() const;
+    // Where a caret at `position` is drawn in the label; empty where the text is not laid out.
+    QRect caretRect(int position) const;
+    // The position nearest to `point` in the label, as far as the text is laid out.
+    int positionAt(const QPoint& point) const;
+    // The drawn line that holds `position`: its first position and the one after its last
+    // character; nothing where the text is not laid out that far.
+    std::optional<std::pair<int, int>> lineAround(int position) const;
+    // Scrolls the view the label is in until `position` shows.
+    void showPosition(int position);
+    // The characters at the caret's positions, lines separated by U+2028, and the plain text
+    // of a part of them as a copy gives it.
+    const QString& characters() const;
+    int characterCount() const;
+    QString plainText(int start, int end) const;
     // The lines as drawn at the label's width, as far as they are laid out.
     QList<LaidOutText::Line> lines() const;
 
@@ -77,12 +96,14 @@ private:
         Qt::TextFormat format;
         Qt::Alignment alignment;
         Qt::TextInteractionFlags flags;
+        bool wrap;
         bool operator==(const Shown& other) const;
     };
 
     // Brings the laid-out text up to the label's text, format, alignment and flags; QLabel's
     // setters are not virtual, so every query and paint asks for this first.
     void sync() const;
+    Shown current() const;
     void forget() const;
     // The text laid out at `width` (contents margins excluded); new at that width, it is laid
     // out at once for `milliseconds`, at least a window of it.
@@ -107,6 +128,8 @@ private:
     void startDrag();
     void moveCaret(LabelCaret::Key key);
     void keepCaretInSight();
+    // Tells assistive technology where the caret and the selection are now.
+    void announceSelection();
 
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     mutable std::optional<Shown> shown_;
@@ -119,8 +142,10 @@ private:
     mutable std::unique_ptr<SelectableText> selectable_;
     mutable LabelCaret caret_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
-    quint64 renderings_ = 0;
-    qsizetype pendingLength_ = 0;
+    mutable quint64 renderings_ = 0;
+    mutable qsizetype pendingLength_ = 0;
+    // Held while a long source is being rendered for the label.
+    mutable std::shared_ptr<void> ticket_;
 };
 
 } // namespace tarnwick

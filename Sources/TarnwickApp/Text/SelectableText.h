@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarnwickApp/Look/StyledText.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QFont>
 #include <QString>
@@ -49,11 +49,10 @@ public:
     QString plainText() const;
     // The characters of [start, end), paragraphs separated by U+2029.
     QString selected(int start, int end) const;
-    // When the HTML of a copy is made: when a program asks for it, as a text view makes it,
-    // or from the start on a worker thread, so that a paste a moment later finds it made.
-    enum class Html { whenAsked, ahead };
+    // The characters of [start, end) as plain text, lines and paragraphs ending in a line feed.
+    QString plain(int start, int end) const;
     // What a copy of [start, end) puts on the clipboard: the text and its HTML.
-    QMimeData* mimeData(int start, int end, Html html = Html::whenAsked) const;
+    QMimeData* mimeData(int start, int end) const;
 
 private:
     QTextDocument& document() const;

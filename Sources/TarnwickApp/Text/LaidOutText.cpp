@@ -1,8 +1,10 @@
-#include "TarnwickApp/Look/LaidOutText.h"
+#include "TarnwickApp/Text/LaidOutText.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,31 @@ constexpr int longestWindow = 16 * 1024;
 // Style runs laid out at a time.
 constexpr int runsPerWindow = 256;
 constexpr std::size_t drawnWindows = 8;
+// Characters read around a cut to find where a character ends: more than any cluster but a
+// pathological one holds.
+constexpr int clusterRead = 64;
+
+// Whether a character (a cluster of code points) ends at `position`.
+bool endsCharacter(const QString& text, int position) {
+    const int from = std::max(0, position - clusterRead);
+    const int to = int(std::min<qsizetype>(text.size(), position + clusterRead));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
+    finder.setPosition(position - from);
+    return finder.isAtBoundary();
+}
+
+// The last position after `start` and at most `end` where a character ends; `end` itself when
+// the character there began before the part read, too long to keep whole.
+int characterEndBefore(const QString& text, int start, int end) {
+    const int from = std::max(start, end - clusterRead);
+    const int to = int(std::min<qsizetype>(text.size(), end + clusterRead));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
+    finder.setPosition(end - from);
+    if (finder.isAtBoundary())
+        return end;
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous > 0 ? from + int(previous) : end;
+}
 
 } // namespace
 
@@ -58,7 +85,13 @@ qreal LaidOutText::height() const {
 // the other; `lines`, if given, gets how many.
 std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* lines) const {
     auto layout = std::make_unique<QTextLayout>(text_->text.mid(start, length), font_);
-    layout->setTextOption(option_);
+    // Each paragraph reads, aligns and takes its caret in its own direction; a window holds
+    // paragraphs of one direction only.
+    QTextOption option = option_;
+    const Qt::LayoutDirection direction = text_->directionAt(start);
+    option.setTextDirection(direction);
+    option.setAlignment(QStyle::visualAlignment(direction, option_.alignment()));
+    layout->setTextOption(option);
     layout->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> formats;
     const auto& all = text_->formats;
@@ -90,13 +123,15 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* l
 }
 
 // Where a window that begins at `start` ends: after `size` characters or as many style
-// runs, whichever comes first, for each run costs layout time of its own; and there after the
-// last space or line break in its second half, so that cutting it there moves no line break
-// before it; elsewhere only when there is none, never inside a surrogate pair.
+// runs, whichever comes first, for each run costs layout time of its own, and at the latest
+// where paragraphs of another direction begin; and there after the last space or line break
+// in its second half, so that cutting it there moves no line break before it; elsewhere only
+// when there is none, and then where a character ends, never inside one.
 int LaidOutText::windowEnd(int start, int size) const {
     const QString& text = text_->text;
     const auto& formats = text_->formats;
     int end = int(std::min<qsizetype>(start + size, text.size()));
+    end = std::min(end, text_->directionEnd(start));
     const auto first = std::upper_bound(formats.cbegin(), formats.cend(), start,
                                         [](int at, const QTextLayout::FormatRange& format) {
                                             return at < format.start + format.length;
@@ -104,13 +139,13 @@ int LaidOutText::windowEnd(int start, int size) const {
     const qsizetype runs = qsizetype(runsPerWindow) * (size / windowSize);
     if (formats.cend() - first > runs)
         end = std::min(end, std::max(start + 1, (first + runs)->start));
-    if (end == text.size())
+    if (end == text.size() || end == text_->directionEnd(start))
         return end;
     for (int index = end; index > start + (end - start) / 2; --index) {
-        if (text[index - 1].isSpace())
+        if (text[index - 1].isSpace() && endsCharacter(text, index))
             return index;
     }
-    return text[end - 1].isHighSurrogate() && end - 1 > start ? end - 1 : end;
+    return characterEndBefore(text, start, end);
 }
 
 // Lays out the next window and keeps its lines but the last, which the cut may have shortened;
@@ -279,6 +314,13 @@ int LaidOutText::xToCursor(std::size_t window, int line, qreal x) const {
     const QTextLine shown = layout.lineAt(line);
     const int position = shown.xToCursor(x);
     const Window& extent = windows_[window];
+    // A line break that ends a paragraph is no place for the caret: a text document holds it
+    // apart from the paragraph's lines, so the caret stops before it, on either side of a line
+    // that reads from right to left as well.
+    if (text_->linesAreParagraphs && position > 0 &&
+        position == shown.textStart() + shown.textLength() &&
+        text_->text[extent.start + position - 1] == QChar::LineSeparator)
+        return position - 1;
     if (line == layout.lineCount() - 1 && extent.start + extent.length < text_->text.size() &&
         position == shown.textStart() + shown.textLength())
         return layout.previousCursorPosition(position);

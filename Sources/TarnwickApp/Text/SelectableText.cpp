@@ -1,6 +1,8 @@
-#include "TarnwickApp/Look/SelectableText.h"
+#include "TarnwickApp/Text/SelectableText.h"
 
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/CopiedHtml.h"
+#include "TarnwickApp/Text/Rendered.h"
+#include "TarnwickApp/Text/TextPool.h"
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -9,42 +11,39 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
-#include <future>
 
 namespace tarnwick {
 namespace {
 
-// The formats the toolkit's reader gives the one paragraph of rendered text and its unstyled
-// runs, so that a part of it copies as the whole would.
-struct RenderedParagraph {
-    QTextBlockFormat block;
-    QTextCharFormat blockCharacters;
-    QTextCharFormat plain;
-};
-
-const RenderedParagraph& renderedParagraph() {
-    static const RenderedParagraph paragraph = [] {
-        QTextDocument document;
-        document.setHtml(QStringLiteral("<span style=\"white-space: pre-wrap;\">x</span>"));
-        const QTextBlock block = document.begin();
-        return RenderedParagraph{block.blockFormat(), block.charFormat(),
-                                 block.begin().fragment().charFormat()};
-    }();
-    return paragraph;
-}
-
-// A copy that gives its HTML only when asked for it, as a text view's copy does: making it
-// costs as much as the copied part is long.
-class LazyHtml final : public QMimeData {
+// The HTML of a copy, for the programs that ask for it, as a text view's copy offers it. A
+// short part's HTML is written when a program asks for it. A long one's is written by a worker
+// from the moment of the copy and offered once it is written: until then a program that asks
+// finds the text alone, and the window never waits for it.
+class CopiedData final : public QMimeData {
 public:
-    explicit LazyHtml(std::function<QString()> html) : html_(std::move(html)) {}
+    struct Made {
+        std::atomic<bool> done = false;
+        std::atomic<bool> cancelled = false;
+        QString html;
+    };
+
+    explicit CopiedData(std::function<QString()> html) : html_(std::move(html)) {}
+    explicit CopiedData(std::shared_ptr<Made> made) : made_(std::move(made)) {}
+    ~CopiedData() override {
+        if (made_)
+            made_->cancelled = true;
+    }
 
     QStringList formats() const override {
-        return QMimeData::formats() << QStringLiteral("text/html");
+        QStringList formats = QMimeData::formats();
+        if (offersHtml())
+            formats << QStringLiteral("text/html");
+        return formats;
     }
     bool hasFormat(const QString& type) const override {
-        return type == u"text/html" || QMimeData::hasFormat(type);
+        return (type == u"text/html" && offersHtml()) || QMimeData::hasFormat(type);
     }
 
 protected:
@@ -55,12 +54,17 @@ protected:
             cached_ = html_();
             html_ = nullptr;
         }
-        return cached_;
+        if (made_ && made_->done)
+            return made_->html;
+        return cached_.isNull() ? QVariant() : QVariant(cached_);
     }
 
 private:
+    bool offersHtml() const { return !made_ || made_->done; }
+
     mutable std::function<QString()> html_;
     mutable QString cached_;
+    std::shared_ptr<Made> made_;
 };
 
 // A text view's plain copy: lines and paragraphs end in a line feed, a no-break space is a
@@ -75,36 +79,17 @@ QString plainCopy(QString text) {
     return text;
 }
 
-// The part [start, end) of the one paragraph, in its runs, as a document of its own.
-QString renderedPart(const StyledText& text, const QFont& font, int start, int end) {
-    const RenderedParagraph& paragraph = renderedParagraph();
-    QTextDocument part;
-    part.setUndoRedoEnabled(false);
-    part.setDefaultFont(font);
-    QTextCursor cursor(&part);
-    // In one edit, so that no insertion places its caret, which lays out the paragraph so far.
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(paragraph.block);
-    cursor.setBlockCharFormat(paragraph.blockCharacters);
-    const auto& formats = text.formats;
-    auto run = std::upper_bound(formats.cbegin(), formats.cend(), start,
-                                [](int at, const QTextLayout::FormatRange& format) {
-                                    return at < format.start + format.length;
-                                });
-    for (int at = start; at < end;) {
-        const bool styled = run != formats.cend() && run->start <= at;
-        const int next = styled                  ? std::min(end, run->start + run->length)
-                         : run != formats.cend() ? std::min(end, run->start)
-                                                 : end;
-        cursor.insertText(text.text.mid(at, next - at), styled ? run->format : paragraph.plain);
-        if (styled)
-            ++run;
-        at = next;
-    }
-    cursor.endEditBlock();
-    cursor.select(QTextCursor::Document);
-    return QTextDocumentFragment(cursor).toHtml();
+// The HTML of [start, end) of rendered text: written in one pass where it can be, else by way of
+// a document.
+QString renderedHtml(const StyledText& text, const QFont& font, int start, int end) {
+    if (std::optional<QString> html = copiedHtml(text, start, end, htmlFrame(font)))
+        return std::move(*html);
+    return documentHtml(text, font, start, end);
 }
+
+// Copies up to this long have their HTML written when a program asks for it: a few
+// milliseconds at most.
+constexpr int writtenWhenAsked = 64 * 1024;
 
 // The most characters read to find the word at a position in a run without spaces.
 constexpr int longestWordRead = 8192;
@@ -150,8 +135,19 @@ std::optional<SelectableText::Range> SelectableText::findWord(int position,
         return find(cursor);
     }
     const QString& text = styled_->text;
+    // Asked of every character of a run without spaces, which may be megabytes long.
     const auto separates = [&text](int index) {
-        return QStringView(u".,;:/-").contains(text[index]);
+        switch (text[index].unicode()) {
+        case u'.':
+        case u',':
+        case u';':
+        case u':':
+        case u'/':
+        case u'-':
+            return true;
+        default:
+            return false;
+        }
     };
     const auto ends = [&](int index) { return text[index].isSpace() || separates(index); };
     const bool inRun = position < size() && !text[position].isSpace();
@@ -216,33 +212,44 @@ QString SelectableText::selected(int start, int end) const {
     return cursor.selectedText();
 }
 
+QString SelectableText::plain(int start, int end) const {
+    return plainCopy(selected(start, end));
+}
+
 QString SelectableText::plainText() const {
     return styled_->rendered ? plainCopy(styled_->text) : document().toPlainText();
 }
 
-QMimeData* SelectableText::mimeData(int start, int end, Html when) const {
+QMimeData* SelectableText::mimeData(int start, int end) const {
     // Rich text copies as written, without the joiners that only hold a command's hyphens to
     // its lines.
     const bool rich = rich_;
     const auto written = [rich](QString text) {
         return rich ? withoutHyphenJoiners(std::move(text)) : text;
     };
-    std::function<QString()> html;
+    CopiedData* data = nullptr;
     if (!styled_->rendered) {
-        html = [html = fragmentHtml(start, end), written] { return written(html); };
-    } else if (when == Html::whenAsked) {
-        html = [styled = styled_, font = font_, start, end, written] {
-            return written(renderedPart(*styled, font, start, end));
-        };
+        data = new CopiedData([html = fragmentHtml(start, end), written] { return written(html); });
+    } else if (end - start <= writtenWhenAsked) {
+        data = new CopiedData([styled = styled_, font = font_, start, end, written] {
+            return written(renderedHtml(*styled, font, start, end));
+        });
     } else {
-        auto made = std::make_shared<std::promise<QString>>();
-        html = [future = made->get_future().share()] { return future.get(); };
-        QThreadPool::globalInstance()->start(
-            [made, styled = styled_, font = font_, start, end, written] {
-                made->set_value(written(renderedPart(*styled, font, start, end)));
-            });
+        auto made = std::make_shared<CopiedData::Made>();
+        data = new CopiedData(made);
+        textPool().start([made, styled = styled_, font = font_, start, end, written] {
+            if (made->cancelled)
+                return;
+            std::optional<QString> html =
+                copiedHtml(*styled, start, end, htmlFrame(font), &made->cancelled);
+            if (!html && !made->cancelled)
+                html = documentHtml(*styled, font, start, end);
+            if (!html)
+                return;
+            made->html = written(std::move(*html));
+            made->done = true;
+        });
     }
-    auto* data = new LazyHtml(std::move(html));
     data->setText(written(plainCopy(selected(start, end))));
     return data;
 }

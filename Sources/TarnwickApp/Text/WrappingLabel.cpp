@@ -1,9 +1,12 @@
-#include "TarnwickApp/Look/WrappingLabel.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
-#include "TarnwickApp/Look/LabelAccessible.h"
-#include "TarnwickApp/Look/ReadOnlyTextMenu.h"
-#include "TarnwickApp/Look/Rendered.h"
+#include "TarnwickApp/Text/LabelAccessible.h"
+#include "TarnwickApp/Text/ReadOnlyTextMenu.h"
+#include "TarnwickApp/Text/RenderCache.h"
+#include "TarnwickApp/Text/Rendered.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -12,10 +15,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QThreadPool>
 
 #include <cmath>
 #include <memory>
@@ -41,7 +43,7 @@ constexpr int caretWidth = 1;
 bool WrappingLabel::Shown::operator==(const Shown& other) const {
     // A long text is compared by its shared data first: asked on every query and paint.
     return format == other.format && alignment == other.alignment && flags == other.flags &&
-           (text.isSharedWith(other.text) || text == other.text);
+           wrap == other.wrap && (text.isSharedWith(other.text) || text == other.text);
 }
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
@@ -66,23 +68,19 @@ void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
 void WrappingLabel::showRendered(const QString& source) {
     setTextFormat(Qt::RichText);
     const quint64 rendering = ++renderings_;
+    ticket_.reset();
     if (source.size() < renderedInBackground) {
         pendingLength_ = 0;
-        setText(rendered(source));
+        setText(QString());
+        auto styled = std::make_shared<const StyledText>(*renderedText(source));
+        const QString html = richText(*styled);
+        applyRendered(rendering, html, std::move(styled));
         return;
     }
     pendingLength_ = source.size();
     setText(QString());
-    QThreadPool::globalInstance()->start([label = QPointer(this), rendering, source]() mutable {
-        const QString html = rendered(source);
-        auto styled = std::make_shared<const StyledText>(styledText(html, Qt::RichText));
-        QMetaObject::invokeMethod(
-            qApp,
-            [label = std::move(label), rendering, html, styled = std::move(styled)]() mutable {
-                if (label)
-                    label->applyRendered(rendering, html, std::move(styled));
-            },
-            Qt::QueuedConnection);
+    ticket_ = RenderCache::request(source, [this, rendering](const RenderCache::Result& result) {
+        applyRendered(rendering, result.html, result.styled);
     });
 }
 
@@ -93,8 +91,11 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
     if (rendering != renderings_)
         return;
     pendingLength_ = 0;
+    // A text set meanwhile replaced the one being rendered.
+    if (!text().isEmpty() || textFormat() != Qt::RichText)
+        return;
     setText(html);
-    shown_ = Shown{text(), textFormat(), alignment(), textInteractionFlags()};
+    shown_ = current();
     styled_ = std::move(styled);
     selection_.reset();
     caret_.forgetX();
@@ -151,14 +152,20 @@ QSize WrappingLabel::minimumSizeHint() const {
             fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
 }
 
+// A new font or style lays the same text out anew: what is selected and where the caret
+// stands stay.
 void WrappingLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-        event->type() == QEvent::PaletteChange) {
-        shown_.reset();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        selectable_.reset();
+        laidOut_.clear();
+        continuation_.stop();
+        caret_.forgetX();
         updateGeometry();
-        update();
     }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange)
+        update();
 }
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
@@ -190,10 +197,20 @@ QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
     return selected;
 }
 
+WrappingLabel::Shown WrappingLabel::current() const {
+    return {text(), textFormat(), alignment(), textInteractionFlags(), wordWrap()};
+}
+
 void WrappingLabel::sync() const {
-    const Shown current{text(), textFormat(), alignment(), textInteractionFlags()};
+    const Shown current = this->current();
     if (shown_ == current)
         return;
+    // A text set while a source was being rendered replaces it: its result is not shown.
+    if (pendingLength_ > 0 && (!current.text.isEmpty() || current.format != Qt::RichText)) {
+        pendingLength_ = 0;
+        ++renderings_;
+        ticket_.reset();
+    }
     const bool textChanged =
         !shown_ || shown_->text != current.text || shown_->format != current.format;
     shown_ = current;
@@ -223,7 +240,7 @@ LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
     if (laidOut_.size() == keptWidths)
         laidOut_.erase(laidOut_.begin());
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(wrapMode_);
+    option.setWrapMode(wordWrap() ? wrapMode_ : QTextOption::NoWrap);
     laidOut_.push_back(std::make_unique<LaidOutText>(styled_, font(), width, option));
     laidOut_.back()->layOut(milliseconds);
     return *laidOut_.back();
@@ -285,6 +302,20 @@ QString WrappingLabel::selectedText() const {
     return selectableText().selected(selection_.start(), selection_.end());
 }
 
+bool WrappingLabel::hasSelectedText() const {
+    return selection_.hasSelection();
+}
+
+void WrappingLabel::setSelection(int start, int length) {
+    sync();
+    const int size = selectableText().size();
+    start = std::clamp(start, 0, size);
+    selection_.set(start, std::clamp(start + length, 0, size));
+    caret_.forgetX();
+    update();
+    announceSelection();
+}
+
 const SelectableText& WrappingLabel::selectableText() const {
     if (!selectable_)
         selectable_ =
@@ -312,6 +343,7 @@ void WrappingLabel::apply(int effect) {
     if (effect & LabelSelection::changed) {
         caret_.forgetX();
         update();
+        announceSelection();
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if ((effect & LabelSelection::publish) && selection_.hasSelection() &&
@@ -327,8 +359,7 @@ QMimeData* WrappingLabel::selectionData() const {
 
 void WrappingLabel::copySelection() {
     if (selection_.hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectableText().mimeData(
-            selection_.start(), selection_.end(), SelectableText::Html::ahead));
+        QGuiApplication::clipboard()->setMimeData(selectionData());
 }
 
 void WrappingLabel::selectAll() {
@@ -336,6 +367,7 @@ void WrappingLabel::selectAll() {
     selection_.set(0, selectableText().size());
     caret_.forgetX();
     update();
+    announceSelection();
 }
 
 // The selection dragged away is copied where it is dropped; the text stays as it is.
@@ -426,28 +458,88 @@ void WrappingLabel::moveCaret(LabelCaret::Key key) {
     sync();
     if (rendering())
         return;
-    if (caret_.move(laidOutAt(textWidth()), selectableText(), selection_, key))
+    if (caret_.move(laidOutAt(textWidth()), selectableText(), selection_, key)) {
         update();
+        announceSelection();
+    }
     // What the keys select is offered to the X11 selection, as what the mouse selects.
     if (key.select)
         apply(LabelSelection::publish);
     keepCaretInSight();
 }
 
-// A keyboard user sees where the caret went: the transcript scrolls to it.
-void WrappingLabel::keepCaretInSight() {
-    QScrollArea* area = nullptr;
-    for (QWidget* above = parentWidget(); above && !area; above = above->parentWidget())
-        area = qobject_cast<QScrollArea*>(above);
-    if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
-        return;
+QRect WrappingLabel::caretRect(int position) const {
+    sync();
     const LaidOutText& text = laidOutAt(textWidth());
-    const QRectF caret = text.caretRect(selection_.position(), caretWidth);
+    const QRectF caret = text.caretRect(position, caretWidth);
+    if (caret.isNull())
+        return {};
+    return caret.translated(textOrigin(text)).toAlignedRect();
+}
+
+int WrappingLabel::positionAt(const QPoint& point) const {
+    sync();
+    return laidOutAt(textWidth()).hitTest(textPoint(point));
+}
+
+std::optional<std::pair<int, int>> WrappingLabel::lineAround(int position) const {
+    sync();
+    const LaidOutText& text = laidOutAt(textWidth());
+    if (rendering() || !text.holds(position))
+        return std::nullopt;
+    const LaidOutText::Span line = text.lineAround(position);
+    return std::make_pair(line.start, line.end);
+}
+
+const QString& WrappingLabel::characters() const {
+    sync();
+    return styled_->text;
+}
+
+int WrappingLabel::characterCount() const {
+    return int(characters().size());
+}
+
+QString WrappingLabel::plainText(int start, int end) const {
+    sync();
+    return selectableText().plain(start, end);
+}
+
+void WrappingLabel::announceSelection() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent caret(this, selection_.position());
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selected(this, selection_.start(), selection_.end());
+    QAccessible::updateAccessibility(&selected);
+}
+
+// A keyboard user sees where the caret went: the view that scrolls the label scrolls to it.
+void WrappingLabel::keepCaretInSight() {
+    showPosition(selection_.position());
+}
+
+void WrappingLabel::showPosition(int position) {
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* above = parentWidget(); above && !area; above = above->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(above);
+    if (!area || !area->viewport()->isAncestorOf(this))
+        return;
+    const QRect caret = caretRect(position);
     if (caret.isNull())
         return;
-    const QPoint centre = mapTo(area->widget(), (caret.center() + textOrigin(text)).toPoint());
-    area->ensureVisible(centre.x(), centre.y(), int(caret.width()) + 1,
-                        int(std::ceil(caret.height() / 2)) + 1);
+    const QRect inViewport(mapTo(area->viewport(), caret.topLeft()), caret.size());
+    const QRect visible = area->viewport()->rect();
+    const auto scrollBy = [](QScrollBar* bar, int before, int after) {
+        if (before < 0)
+            bar->setValue(bar->value() + before);
+        else if (after > 0)
+            bar->setValue(bar->value() + std::min(after, before));
+    };
+    scrollBy(area->verticalScrollBar(), inViewport.top() - visible.top(),
+             inViewport.bottom() - visible.bottom());
+    scrollBy(area->horizontalScrollBar(), inViewport.left() - visible.left(),
+             inViewport.right() - visible.right());
 }
 
 void WrappingLabel::focusInEvent(QFocusEvent* event) {

@@ -1,0 +1,35 @@
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The table of named character references is generated: it stays what its script makes, so
+// that an edit by hand or a script changed without running it shows here.
+TEST(NamedReferences, TheTableIsWhatItsScriptMakes) {
+    const QString source = QStringLiteral(TARNWICK_SOURCE_DIR);
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString made = scratch.filePath(QStringLiteral("NamedReferences.cpp"));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("python3"),
+                 {source + QStringLiteral("/scripts/named-references"), made});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+    const QByteArray table =
+        contents(source + QStringLiteral("/Sources/TarnwickApp/Text/NamedReferences.cpp"));
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(contents(made), table);
+}
+
+} // namespace
+} // namespace tarnwick
