@@ -280,7 +280,7 @@ QLabel* shownIn(Column& column, const LabelText& text, bool selectable) {
                               selectable, &column.window);
     column.add(label);
     column.activate();
-    QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
     return label;
 }
 
