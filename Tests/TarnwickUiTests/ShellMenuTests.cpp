@@ -65,6 +65,13 @@ protected:
         const QWidget* window = registry->window(id);
         return window && window->isVisible();
     }
+    // The assistant window, active, with the conversation c1 selected.
+    QWidget* activeAssistant() {
+        model->setSelected(QStringLiteral("c1"));
+        QWidget* window = registry->open(WindowRegistry::assistant);
+        QApplication::setActiveWindow(window);
+        return window;
+    }
     void makeBusy() {
         engine.answer(QStringLiteral("ask"), accepted(QStringLiteral("c1"), QStringLiteral("j1")));
         model->setQuestion(QStringLiteral("What changed?"));
@@ -267,9 +274,7 @@ TEST_F(ShellMenus, ContentKeepsItsMinimumSizeBelowTheMenusAndToolbar) {
 
 TEST_F(ShellMenus, CtrlDeleteDeletesTheNextWordInAFieldAndAsksOnlyElsewhere) {
     connect(two);
-    model->setSelected(QStringLiteral("c1"));
-    QWidget* window = registry->open(WindowRegistry::assistant);
-    QApplication::setActiveWindow(window);
+    QWidget* window = activeAssistant();
     auto* view = window->findChild<AssistantView*>();
     ASSERT_NE(view, nullptr);
     QuestionField* field = view->composer()->field();
@@ -311,9 +316,7 @@ TEST_F(ShellMenus, EveryToolbarActionIsAlsoAMenuItem) {
 // leaves the focus there for the question.
 TEST_F(ShellMenus, CtrlNStartsANewConversationReadyForTheQuestion) {
     connect(two);
-    model->setSelected(QStringLiteral("c1"));
-    QWidget* window = registry->open(WindowRegistry::assistant);
-    QApplication::setActiveWindow(window);
+    QWidget* window = activeAssistant();
     auto* view = window->findChild<AssistantView*>();
     ASSERT_NE(view, nullptr);
     QuestionField* field = view->composer()->field();
