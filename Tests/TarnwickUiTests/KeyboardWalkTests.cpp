@@ -1,5 +1,5 @@
 // The assistant window walked with Tab, as a keyboard user and a screen reader meet it: every
-// stop is in sight and says what it is.
+// stop is in sight and says what it is, by its name or by its text.
 #include "EngineDouble.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<AssistantView> view;
 };
 
-TEST_F(KeyboardWalk, EveryStopIsInSightAndNamed) {
+TEST_F(KeyboardWalk, EveryStopIsInSightAndSaysWhatItIs) {
     TranscriptView* transcript = view->transcript();
     // Scrolled back a little from the end, as by the wheel: the last answer's sources are
     // below the visible area, and still there to be reached.
@@ -63,7 +63,9 @@ TEST_F(KeyboardWalk, EveryStopIsInSightAndNamed) {
             break;
         QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(stop);
         const QString name = reader->text(QAccessible::Name);
-        EXPECT_FALSE(name.isEmpty())
+        // A text stop says what it is by its text, read through the text interface.
+        const QAccessibleTextInterface* text = reader->textInterface();
+        EXPECT_TRUE(!name.isEmpty() || (text && text->characterCount() > 0))
             << stop->metaObject()->className() << " " << stop->objectName().toStdString();
         EXPECT_NE(reader->role(), QAccessible::Client) << name.toStdString();
         if (transcript->viewport()->isAncestorOf(stop)) {
