@@ -404,10 +404,13 @@ TEST(LabelCaret, TheScrollAreaKeepsTheCaretInSight) {
         area.show();
         QApplication::setActiveWindow(&area);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
         if (transcriptLike)
             static_cast<ScrolledColumn&>(area).arrange();
         label->setFocus(Qt::TabFocusReason);
+        // The scroll bar that comes with the text narrows the label: the keys are for the text
+        // laid out whole at its final width, as a busy machine may not have it yet.
+        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
         const auto caretShown = [&] {
             const QPoint caret = label->mapTo(area.viewport(), label->contentsRect().topLeft());
             const int line = label->fontMetrics().lineSpacing();
