@@ -29,7 +29,10 @@ std::optional<FileLock> FileLock::take(const QString& path, int operation) {
         locked = ::flock(fd, operation);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
+        // The caller tells a lock held by another (EWOULDBLOCK) from one it cannot take at all.
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return std::nullopt;
     }
     return FileLock(fd);

@@ -278,5 +278,13 @@ TEST_F(SingleInstanceTest, ALaunchNeverBecomesASecondCopyWhileOneRuns) {
     EXPECT_FALSE(second.listen());
 }
 
+// A lock file that cannot be had at all (a folder in its place) is held by nobody: the launch
+// runs, without the hand-over, instead of reporting a copy that does not exist.
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeMadeLeavesTheLaunchItsRun) {
+    ASSERT_TRUE(QDir().mkpath(socket() + QStringLiteral(".running")));
+    EXPECT_EQ(running.handOver(SingleInstance::reopenMessage), SingleInstance::HandOver::none);
+    EXPECT_FALSE(running.listen());
+}
+
 } // namespace
 } // namespace tarnwick

@@ -47,9 +47,13 @@ void endStartupFeedback(xcb_connection_t* connection, const QByteArray& id) {
 
 } // namespace
 
-QByteArray takeLaunchToken() {
+QByteArray launchToken() {
     const QByteArray activation = qgetenv("XDG_ACTIVATION_TOKEN");
-    const QByteArray token = activation.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : activation;
+    return activation.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : activation;
+}
+
+QByteArray takeLaunchToken() {
+    const QByteArray token = launchToken();
     qunsetenv("XDG_ACTIVATION_TOKEN");
     qunsetenv("DESKTOP_STARTUP_ID");
     return token;

@@ -6,6 +6,10 @@
 
 namespace tarnwick {
 
+// This launch's own activation token: the token the desktop gave for Wayland's activation,
+// or else the startup identifier of X11. Empty when the launch brought none.
+QByteArray launchToken();
+
 // Takes this launch's own activation token out of the environment, where programs that the
 // application starts would inherit it: the token the desktop gave for Wayland's activation, or
 // else the startup identifier of X11. Empty when the launch brought none.

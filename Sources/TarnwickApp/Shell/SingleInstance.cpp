@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,11 +88,6 @@ QByteArray SingleInstance::reopen(const QByteArray& token) {
     return isToken(token) ? reopenWord + ' ' + token + '\n' : reopenMessage;
 }
 
-QByteArray SingleInstance::launchToken() {
-    const QByteArray activation = qgetenv("XDG_ACTIVATION_TOKEN");
-    return activation.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : activation;
-}
-
 SingleInstance::SingleInstance(QString path, QObject* parent)
     : QObject(parent), path_(std::move(path)), lock_(path_ + QStringLiteral(".lock")) {}
 
@@ -109,8 +105,14 @@ SingleInstance::HandOver SingleInstance::handOver(const QByteArray& message) {
         // Another launch holds the lock and is still on its way to listening: it is the copy.
         if (!locked)
             return HandOver::silent;
-        if (auto running = FileLock::tryExclusive(path_ + QStringLiteral(".running")))
+        if (auto running = FileLock::tryExclusive(path_ + QStringLiteral(".running"))) {
             running_.emplace(std::move(*running));
+        } else if (errno != EWOULDBLOCK) {
+            // No lock file to be had (a folder in its place, a full disk): nobody holds it, so
+            // this copy runs, without the hand-over, as when it cannot listen.
+            lock_.unlock();
+            return HandOver::none;
+        }
         if (running_)
             return HandOver::none;
         // A copy runs whose socket cannot be reached; a launch must not become a second one.
@@ -151,7 +153,11 @@ void SingleInstance::serve(int descriptor) {
     }
     auto* socket = new QLocalSocket(this);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    socket->setSocketDescriptor(descriptor);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
     admit(socket);
 }
 

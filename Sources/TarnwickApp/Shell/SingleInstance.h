@@ -43,8 +43,6 @@ public:
     static QString standardPath();
     // The reopen line for a launch with this activation token (empty for none).
     static QByteArray reopen(const QByteArray& token);
-    // The launch's activation token from its environment; empty when it has none.
-    static QByteArray launchToken();
     explicit SingleInstance(QString path, QObject* parent = nullptr);
     ~SingleInstance() override;
 

@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     // The hand-over comes before the display connection, so a second launch ends quickly.
     SingleInstance instance(SingleInstance::standardPath());
     const bool background = ApplicationDelegate::isBackgroundLaunch(arguments);
-    switch (instance.handOver(background ? QByteArray()
-                                         : SingleInstance::reopen(SingleInstance::launchToken()))) {
+    switch (instance.handOver(background ? QByteArray() : SingleInstance::reopen(launchToken()))) {
     case SingleInstance::HandOver::answered:
         return 0;
     case SingleInstance::HandOver::silent:

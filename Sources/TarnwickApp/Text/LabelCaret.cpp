@@ -170,9 +170,7 @@ bool LabelCaret::move(LaidOutText& laidOut, const SelectableText& units, LabelSe
                       Key key) {
     deadline_ = QDeadlineTimer(layoutMilliseconds);
     key = atTheEdge(laidOut, selection.position(), key);
-    const SelectableText::Range block = units.blockAt(selection.position());
-    if (directionOf(QStringView(units.text()).mid(block.start, block.end - block.start)) ==
-        Qt::RightToLeft)
+    if (units.directionAt(selection.position()) == Qt::RightToLeft)
         key.step = mirrored(key.step);
     const std::optional<int> to = target(laidOut, units, selection, key);
     if (!to)

@@ -34,6 +34,8 @@ public:
 
     int size() const { return int(styled_->text.size()); }
     const QString& text() const { return styled_->text; }
+    // The direction of the paragraph at `position`, as it is laid out.
+    Qt::LayoutDirection directionAt(int position) const { return styled_->directionAt(position); }
     // The word a double click at `position` selects; empty where it selects nothing.
     Range wordAt(int position) const;
     // The start and end of the word that a selection extended by words to `position` takes
