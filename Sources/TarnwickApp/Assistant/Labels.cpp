@@ -24,26 +24,19 @@ QPixmap symbolPixmap(const QString& name, const QColor& tint, int side) {
 
 } // namespace
 
-QLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
-                  bool selectable, QWidget* parent) {
+WrappingLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
+                         bool selectable, QWidget* parent) {
     auto* label = new WrappingLabel(parent);
-    // Engine texts are never read as markup: only `rendered` makes rich text.
-    if (format == Format::plain) {
-        label->setTextFormat(Qt::PlainText);
+    if (format == Format::plain)
         label->setText(text);
-    } else {
+    else
         label->showRendered(text);
-    }
     label->setFont(font);
-    label->setWordWrap(true);
-    label->setOpenExternalLinks(false);
     setTextColor(label, color);
-    if (selectable) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        // Tab reaches it, as it reaches a read-only text view, so the keys can read it.
+    label->setSelectable(selectable);
+    // Tab reaches it, as it reaches a read-only text view, so the keys can read it.
+    if (selectable)
         label->setFocusPolicy(Qt::StrongFocus);
-        label->setCursor(Qt::IBeamCursor);
-    }
     return label;
 }
 

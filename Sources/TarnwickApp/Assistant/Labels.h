@@ -17,8 +17,8 @@ enum class Format { plain, rendered };
 
 // A word-wrapped label in a font and colour; a selectable one can be selected and copied
 // with mouse and keyboard.
-QLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
-                  bool selectable, QWidget* parent);
+WrappingLabel* makeLabel(const QString& text, Format format, const QFont& font, const QColor& color,
+                         bool selectable, QWidget* parent);
 // A described system symbol, tinted, at the height of `font`'s text; hidden from
 // accessibility.
 QLabel* makeSymbol(const QString& name, const QColor& tint, const QFont& font, QWidget* parent);

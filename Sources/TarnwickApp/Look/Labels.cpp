@@ -6,14 +6,11 @@
 #include <QLabel>
 
 namespace tarnwick {
-QLabel* textLabel(const QFont& font, const QColor& color, bool selectable, QWidget* parent) {
+WrappingLabel* textLabel(const QFont& font, const QColor& color, bool selectable, QWidget* parent) {
     auto* label = new WrappingLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setFont(font);
     setTextColor(label, color);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setSelectable(selectable);
     return label;
 }
 

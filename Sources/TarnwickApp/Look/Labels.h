@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarnwickApp/Text/WrappingLabel.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -10,8 +12,8 @@ namespace tarnwick {
 
 // A wrapping label that shows its text as plain text, never as markup, since screens fill
 // labels with what the engine sent. A selectable one can be selected and copied.
-QLabel* textLabel(const QFont& font, const QColor& color, bool selectable,
-                  QWidget* parent = nullptr);
+WrappingLabel* textLabel(const QFont& font, const QColor& color, bool selectable,
+                         QWidget* parent = nullptr);
 // The colour of a widget's own text.
 void setTextColor(QWidget* widget, const QColor& color);
 // Tells assistive technology that the label heads what follows it.

@@ -48,6 +48,7 @@ bool WrappingLabel::Shown::operator==(const Shown& other) const {
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
     presentLabels();
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     continuation_.setSingleShot(true);
     continuation_.setInterval(0);
@@ -55,6 +56,22 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
 }
 
 WrappingLabel::~WrappingLabel() = default;
+
+void WrappingLabel::setText(const QString& text) {
+    given_ = text;
+    setTextFormat(Qt::PlainText);
+    QLabel::setText(text);
+}
+
+void WrappingLabel::setSelectable(bool selectable) {
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+bool WrappingLabel::isSelectable() const {
+    return selectable();
+}
 
 void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
     if (mode == wrapMode_)
@@ -66,19 +83,20 @@ void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
 }
 
 void WrappingLabel::showRendered(const QString& source) {
+    given_ = source;
     setTextFormat(Qt::RichText);
     const quint64 rendering = ++renderings_;
     ticket_.reset();
     if (source.size() < renderedInBackground) {
         pendingLength_ = 0;
-        setText(QString());
+        QLabel::setText(QString());
         auto styled = std::make_shared<const StyledText>(*renderedText(source));
         const QString html = richText(*styled);
         applyRendered(rendering, html, std::move(styled));
         return;
     }
     pendingLength_ = source.size();
-    setText(QString());
+    QLabel::setText(QString());
     ticket_ = RenderCache::request(source, [this, rendering](const RenderCache::Result& result) {
         applyRendered(rendering, result.html, result.styled);
     });
@@ -92,9 +110,9 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
         return;
     pendingLength_ = 0;
     // A text set meanwhile replaced the one being rendered.
-    if (!text().isEmpty() || textFormat() != Qt::RichText)
+    if (!QLabel::text().isEmpty() || textFormat() != Qt::RichText)
         return;
-    setText(html);
+    QLabel::setText(html);
     shown_ = current();
     styled_ = std::move(styled);
     selection_.reset();
@@ -198,7 +216,7 @@ QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
 }
 
 WrappingLabel::Shown WrappingLabel::current() const {
-    return {text(), textFormat(), alignment(), textInteractionFlags(), wordWrap()};
+    return {QLabel::text(), textFormat(), alignment(), textInteractionFlags(), wordWrap()};
 }
 
 void WrappingLabel::sync() const {
@@ -293,8 +311,8 @@ int WrappingLabel::selectionAnchor() const {
 QString WrappingLabel::spokenText() const {
     sync();
     const bool rich = textFormat() == Qt::RichText ||
-                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
-    return rich ? selectableText().plainText() : text();
+                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(QLabel::text()));
+    return rich ? selectableText().plainText() : QLabel::text();
 }
 
 QString WrappingLabel::selectedText() const {

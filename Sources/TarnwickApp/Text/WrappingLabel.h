@@ -32,11 +32,18 @@ public:
     explicit WrappingLabel(QWidget* parent = nullptr);
     ~WrappingLabel() override;
 
-    // How lines break; by default between words, and anywhere in a word wider than a line.
-    void setWrapMode(QTextOption::WrapMode mode);
-    // Shows `rendered(source)` as rich text. A long source is rendered on a worker thread: until
+    // Shows `text` as it stands, never as markup: screens fill labels with what the engine sent.
+    void setText(const QString& text);
+    // Shows `source` as `rendered` formats it. A long source is rendered on a worker thread: until
     // it is done the label is empty and as tall as the source would be.
     void showRendered(const QString& source);
+    // The text given to `setText`, or the source given to `showRendered`.
+    const QString& text() const { return given_; }
+    // Whether the mouse and the keys select in the text, which a click then focuses.
+    void setSelectable(bool selectable);
+    bool isSelectable() const;
+    // How lines break; by default between words, and anywhere in a word wider than a line.
+    void setWrapMode(QTextOption::WrapMode mode);
     // Whether a long source is still being rendered.
     bool rendering() const { return pendingLength_ > 0; }
     // Whether the text is rendered and laid out to its end at the label's width.
@@ -131,6 +138,7 @@ private:
     // Tells assistive technology where the caret and the selection are now.
     void announceSelection();
 
+    QString given_;
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     mutable std::optional<Shown> shown_;
     mutable std::shared_ptr<const StyledText> styled_;
