@@ -20,7 +20,9 @@ constexpr int windowSize = 2048;
 constexpr int longestWindow = 16 * 1024;
 // Style runs laid out at a time.
 constexpr int runsPerWindow = 256;
-constexpr std::size_t drawnWindows = 8;
+// Windows whose drawn layout is kept: more than a tall screen shows of the densest text (a
+// window of emphasis every few words holds a few lines), so a repaint lays none out again.
+constexpr std::size_t drawnWindows = 64;
 // Characters read around a cut to find where a character ends: more than any cluster but a
 // pathological one holds.
 constexpr int clusterRead = 64;
