@@ -8,11 +8,8 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
-#include <QDrag>
 #include <QEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -46,8 +43,11 @@ bool WrappingLabel::Shown::operator==(const Shown& other) const {
            wrap == other.wrap && (text.isSharedWith(other.text) || text == other.text);
 }
 
-WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), control_(new TextControl(this)) {
     presentLabels();
+    connect(control_, &TextControl::selectionChanged, this, &WrappingLabel::showSelection);
+    connect(control_, &TextControl::caretKeyed, this, &WrappingLabel::keepCaretInSight);
+    control_->setFont(font());
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     continuation_.setSingleShot(true);
@@ -114,10 +114,7 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
         return;
     QLabel::setText(html);
     shown_ = current();
-    styled_ = std::move(styled);
-    selection_.reset();
-    caret_.forgetX();
-    selectable_.reset();
+    control_->setText(std::move(styled), html, Qt::RichText);
     laidOut_.clear();
     continuation_.stop();
     updateGeometry();
@@ -175,10 +172,9 @@ QSize WrappingLabel::minimumSizeHint() const {
 void WrappingLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        selectable_.reset();
+        control_->setFont(font());
         laidOut_.clear();
         continuation_.stop();
-        caret_.forgetX();
         updateGeometry();
     }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
@@ -196,15 +192,15 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
     // As a read-only text view draws its caret: while focused, steady.
     if (hasFocus() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
-        text.drawCaret(&painter, origin, selection_.position(), caretWidth);
+        text.drawCaret(&painter, origin, control_->selection().position(), caretWidth);
     if (!text.finished())
         continuation_.start();
 }
 
 // The selection in the colours and extent a text view draws its selection with.
 QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
-    QTextLayout::FormatRange selected{
-        selection_.start(), selection_.end() - selection_.start(), {}};
+    const LabelSelection& selection = control_->selection();
+    QTextLayout::FormatRange selected{selection.start(), selection.end() - selection.start(), {}};
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     selected.format.setBackground(palette().brush(group, QPalette::Highlight));
     selected.format.setForeground(palette().brush(group, QPalette::HighlightedText));
@@ -232,19 +228,16 @@ void WrappingLabel::sync() const {
     const bool textChanged =
         !shown_ || shown_->text != current.text || shown_->format != current.format;
     shown_ = current;
-    if (textChanged || !styled_) {
-        styled_ = std::make_shared<const StyledText>(styledText(current.text, current.format));
-        selection_.reset();
-        caret_.forgetX();
-    }
-    selectable_.reset();
+    if (textChanged)
+        control_->setText(
+            std::make_shared<const StyledText>(styledText(current.text, current.format)),
+            current.text, current.format);
     laidOut_.clear();
     continuation_.stop();
 }
 
 void WrappingLabel::forget() const {
     shown_.reset();
-    styled_.reset();
 }
 
 LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
@@ -259,7 +252,7 @@ LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
         laidOut_.erase(laidOut_.begin());
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(wordWrap() ? wrapMode_ : QTextOption::NoWrap);
-    laidOut_.push_back(std::make_unique<LaidOutText>(styled_, font(), width, option));
+    laidOut_.push_back(std::make_unique<LaidOutText>(control_->styled(), font(), width, option));
     laidOut_.back()->layOut(milliseconds);
     return *laidOut_.back();
 }
@@ -300,11 +293,11 @@ bool WrappingLabel::selectableByMouse() const {
 }
 
 int WrappingLabel::caretPosition() const {
-    return selection_.position();
+    return control_->selection().position();
 }
 
 int WrappingLabel::selectionAnchor() const {
-    return selection_.anchor();
+    return control_->selection().anchor();
 }
 
 // Plain text as it stands, rich text as plain text, as Qt's own label interface speaks it.
@@ -312,38 +305,21 @@ QString WrappingLabel::spokenText() const {
     sync();
     const bool rich = textFormat() == Qt::RichText ||
                       (textFormat() == Qt::AutoText && Qt::mightBeRichText(QLabel::text()));
-    return rich ? selectableText().plainText() : QLabel::text();
+    return rich ? control_->units().plainText() : QLabel::text();
 }
 
 QString WrappingLabel::selectedText() const {
     sync();
-    return selectableText().selected(selection_.start(), selection_.end());
+    return control_->selectedText();
 }
 
 bool WrappingLabel::hasSelectedText() const {
-    return selection_.hasSelection();
+    return control_->selection().hasSelection();
 }
 
 void WrappingLabel::setSelection(int start, int length) {
     sync();
-    const int size = selectableText().size();
-    start = std::clamp(start, 0, size);
-    selection_.set(start, std::clamp(start + length, 0, size));
-    caret_.forgetX();
-    update();
-    announceSelection();
-}
-
-const SelectableText& WrappingLabel::selectableText() const {
-    if (!selectable_)
-        selectable_ =
-            std::make_unique<SelectableText>(styled_, shown_->text, shown_->format, font());
-    return *selectable_;
-}
-
-LabelSelection::Text WrappingLabel::selectionText() const {
-    sync();
-    return {laidOutAt(textWidth()), selectableText()};
+    control_->setSelection(start, length);
 }
 
 // Where the top left corner of `text`, laid out at the label's width, stands in the label.
@@ -357,42 +333,15 @@ QPointF WrappingLabel::textPoint(const QPointF& point) const {
     return point - textOrigin(laidOutAt(textWidth()));
 }
 
-void WrappingLabel::apply(int effect) {
-    if (effect & LabelSelection::changed) {
-        caret_.forgetX();
-        update();
-        announceSelection();
-    }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if ((effect & LabelSelection::publish) && selection_.hasSelection() &&
-        clipboard->supportsSelection())
-        clipboard->setMimeData(selectionData(), QClipboard::Selection);
-    if (effect & LabelSelection::drag)
-        startDrag();
-}
-
-QMimeData* WrappingLabel::selectionData() const {
-    return selectableText().mimeData(selection_.start(), selection_.end());
-}
-
-void WrappingLabel::copySelection() {
-    if (selection_.hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectionData());
-}
-
-void WrappingLabel::selectAll() {
-    sync();
-    selection_.set(0, selectableText().size());
-    caret_.forgetX();
+void WrappingLabel::showSelection() {
     update();
-    announceSelection();
-}
-
-// The selection dragged away is copied where it is dropped; the text stays as it is.
-void WrappingLabel::startDrag() {
-    auto* drag = new QDrag(this);
-    drag->setMimeData(selectionData());
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (!QAccessible::isActive())
+        return;
+    const LabelSelection& selection = control_->selection();
+    QAccessibleTextCursorEvent caret(this, selection.position());
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selected(this, selection.start(), selection.end());
+    QAccessible::updateAccessibility(&selected);
 }
 
 void WrappingLabel::mousePressEvent(QMouseEvent* event) {
@@ -400,7 +349,8 @@ void WrappingLabel::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    apply(selection_.press(selectionText(), textPoint(event->position()), event->modifiers()));
+    sync();
+    control_->press(laidOutAt(textWidth()), textPoint(event->position()), event->modifiers());
 }
 
 void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
@@ -408,7 +358,8 @@ void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    apply(selection_.move(selectionText(), textPoint(event->position())));
+    sync();
+    control_->move(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -416,7 +367,8 @@ void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    apply(selection_.release(selectionText(), textPoint(event->position())));
+    sync();
+    control_->release(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -424,7 +376,8 @@ void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    apply(selection_.doubleClick(selectionText(), textPoint(event->position())));
+    sync();
+    control_->doubleClick(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
@@ -434,8 +387,8 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
     }
     sync();
     QMenu* menu = readOnlyTextMenu(
-        this, selection_.hasSelection(), selectableText().size() > 0, [this] { copySelection(); },
-        [this] { selectAll(); });
+        this, control_->selection().hasSelection(), control_->units().size() > 0,
+        [this] { control_->copy(); }, [this] { control_->selectAll(); });
     menu->popup(event->globalPos());
 }
 
@@ -443,9 +396,7 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
 bool WrappingLabel::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
         (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
-            LabelCaret::keyOf(key)) {
+        if (TextControl::takesKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }
@@ -455,35 +406,18 @@ bool WrappingLabel::event(QEvent* event) {
 
 // QLabel's own handlers of keys and focus read the whole text into a document of their own.
 void WrappingLabel::keyPressEvent(QKeyEvent* event) {
-    if (selectable() && event->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    if (selectable() && event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        apply(LabelSelection::publish);
-        return;
-    }
-    const std::optional<LabelCaret::Key> key = LabelCaret::keyOf(event);
-    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !key) {
+    const bool keys = textInteractionFlags() & Qt::TextSelectableByKeyboard;
+    const bool caretKey = LabelCaret::keyOf(event).has_value();
+    if (!selectable() || (caretKey && !keys)) {
         event->ignore();
         return;
     }
-    moveCaret(*key);
-}
-
-void WrappingLabel::moveCaret(LabelCaret::Key key) {
-    sync();
-    if (rendering())
+    // The caret keys wait for a text still being rendered.
+    if (caretKey && rendering())
         return;
-    if (caret_.move(laidOutAt(textWidth()), selectableText(), selection_, key)) {
-        update();
-        announceSelection();
-    }
-    // What the keys select is offered to the X11 selection, as what the mouse selects.
-    if (key.select)
-        apply(LabelSelection::publish);
-    keepCaretInSight();
+    sync();
+    if (!control_->keyPress(event, laidOutAt(textWidth())))
+        event->ignore();
 }
 
 QRect WrappingLabel::caretRect(int position) const {
@@ -511,7 +445,7 @@ std::optional<std::pair<int, int>> WrappingLabel::lineAround(int position) const
 
 const QString& WrappingLabel::characters() const {
     sync();
-    return styled_->text;
+    return control_->styled()->text;
 }
 
 int WrappingLabel::characterCount() const {
@@ -520,21 +454,12 @@ int WrappingLabel::characterCount() const {
 
 QString WrappingLabel::plainText(int start, int end) const {
     sync();
-    return selectableText().plain(start, end);
-}
-
-void WrappingLabel::announceSelection() {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleTextCursorEvent caret(this, selection_.position());
-    QAccessible::updateAccessibility(&caret);
-    QAccessibleTextSelectionEvent selected(this, selection_.start(), selection_.end());
-    QAccessible::updateAccessibility(&selected);
+    return control_->units().plain(start, end);
 }
 
 // A keyboard user sees where the caret went: the view that scrolls the label scrolls to it.
 void WrappingLabel::keepCaretInSight() {
-    showPosition(selection_.position());
+    showPosition(control_->selection().position());
 }
 
 void WrappingLabel::showPosition(int position) {

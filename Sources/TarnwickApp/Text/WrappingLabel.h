@@ -1,9 +1,7 @@
 #pragma once
 
-#include "TarnwickApp/Text/LabelCaret.h"
-#include "TarnwickApp/Text/LabelSelection.h"
 #include "TarnwickApp/Text/LaidOutText.h"
-#include "TarnwickApp/Text/SelectableText.h"
+#include "TarnwickApp/Text/TextControl.h"
 
 #include <QLabel>
 #include <QString>
@@ -123,32 +121,21 @@ private:
     bool selectable() const;
     bool selectableByMouse() const;
 
-    const SelectableText& selectableText() const;
-    LabelSelection::Text selectionText() const;
     QPointF textOrigin(const LaidOutText& text) const;
     QPointF textPoint(const QPointF& point) const;
     QTextLayout::FormatRange drawnSelection() const;
-    void apply(int effect);
-    QMimeData* selectionData() const;
-    void copySelection();
-    void selectAll();
-    void startDrag();
-    void moveCaret(LabelCaret::Key key);
+    // Draws the new selection and tells assistive technology where it and the caret are now.
+    void showSelection();
     void keepCaretInSight();
-    // Tells assistive technology where the caret and the selection are now.
-    void announceSelection();
 
     QString given_;
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     mutable std::optional<Shown> shown_;
-    mutable std::shared_ptr<const StyledText> styled_;
+    // The text shown, what is selected in it and the caret.
+    TextControl* control_;
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
-    // What the mouse and the keys select; its position is the caret's.
-    mutable LabelSelection selection_;
-    mutable std::unique_ptr<SelectableText> selectable_;
-    mutable LabelCaret caret_;
     // Counts the sources given to `showRendered`, so that only the last one's result shows.
     mutable quint64 renderings_ = 0;
     mutable qsizetype pendingLength_ = 0;
