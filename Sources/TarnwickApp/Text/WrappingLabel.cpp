@@ -1,5 +1,6 @@
 #include "TarnwickApp/Text/WrappingLabel.h"
 
+#include "TarnwickApp/Look/FocusInView.h"
 #include "TarnwickApp/Text/LabelAccessible.h"
 #include "TarnwickApp/Text/ReadOnlyTextMenu.h"
 #include "TarnwickApp/Text/RenderCache.h"
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -469,20 +469,8 @@ void WrappingLabel::showPosition(int position) {
     if (!area || !area->viewport()->isAncestorOf(this))
         return;
     const QRect caret = caretRect(position);
-    if (caret.isNull())
-        return;
-    const QRect inViewport(mapTo(area->viewport(), caret.topLeft()), caret.size());
-    const QRect visible = area->viewport()->rect();
-    const auto scrollBy = [](QScrollBar* bar, int before, int after) {
-        if (before < 0)
-            bar->setValue(bar->value() + before);
-        else if (after > 0)
-            bar->setValue(bar->value() + std::min(after, before));
-    };
-    scrollBy(area->verticalScrollBar(), inViewport.top() - visible.top(),
-             inViewport.bottom() - visible.bottom());
-    scrollBy(area->horizontalScrollBar(), inViewport.left() - visible.left(),
-             inViewport.right() - visible.right());
+    if (!caret.isNull())
+        FocusInView::reveal(area, this, caret);
 }
 
 void WrappingLabel::focusInEvent(QFocusEvent* event) {
