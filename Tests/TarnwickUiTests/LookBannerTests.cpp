@@ -3,9 +3,9 @@
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WindowStyle.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -30,11 +30,9 @@ TEST(BannerLook, TitleIsRenderedWithoutClickableLinks) {
     Banner banner;
     banner.set(Tone::info, QStringLiteral("gearshape"),
                QStringLiteral("*Soon* see [the guide](https://x.org)"));
-    const QString title = banner.titleLabel()->text();
-    EXPECT_TRUE(title.contains(QStringLiteral("<i>Soon</i>")));
-    EXPECT_FALSE(title.contains(QStringLiteral("<a")));
-    EXPECT_EQ(banner.titleLabel()->textFormat(), Qt::RichText);
-    EXPECT_TRUE(banner.titleLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // The emphasis marks and the link's address are gone: only the link's text shows.
+    EXPECT_EQ(banner.titleLabel()->characters(), QStringLiteral("Soon see the guide"));
+    EXPECT_TRUE(banner.titleLabel()->isSelectable());
 }
 
 TEST(BannerLook, FillsWithTheToneAndDrawsTheBottomLine) {
@@ -64,7 +62,7 @@ TEST(BannerLook, IsAsTallAsItsWrappedLines) {
         window.show();
         layout->activate();
         EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width())) << width;
-        const QLabel* title = banner->titleLabel();
+        const WrappingLabel* title = banner->titleLabel();
         EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
     }
 }

@@ -1,4 +1,3 @@
-#include "ShownText.h"
 
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -9,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
-#include <QLabel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -160,16 +158,16 @@ TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
     const QString text = QStringLiteral("Start it with `%1`, then try again.").arg(command);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     layout->addWidget(label);
-    const QString drawn = styledText(label->text(), label->textFormat()).text;
+    const QString drawn = label->characters();
     int breaks = 0;
     for (int width = 240; width <= 640; width += 3) {
         window.setFixedWidth(width);
         window.show();
         layout->activate();
-        const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+        const QList<LaidOutText::Line> lines = label->lines();
         for (qsizetype index = 1; index < lines.size(); ++index) {
             const qsizetype start = lines[index].start;
             EXPECT_NE(drawn[start - 1], u'-') << width;

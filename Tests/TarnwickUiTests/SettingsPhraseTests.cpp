@@ -1,6 +1,7 @@
 #include "EngineDouble.h"
 #include "FakePhraseStore.h"
 #include "ScreenProbe.h"
+#include "TextLabels.h"
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/SecureField.h"
@@ -10,7 +11,6 @@
 #include "TarnwickPlatform/SecretServiceKeychain.h"
 
 #include <QJsonArray>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -163,7 +163,7 @@ protected:
     // Every text a person can read in the section, the field's own included.
     QStringList texts() const {
         QStringList shown{section->field()->text(), section->field()->placeholderText()};
-        for (const QLabel* label : section->findChildren<QLabel*>())
+        for (const WrappingLabel* label : textLabelsIn(section.get()))
             shown << label->text();
         return shown;
     }

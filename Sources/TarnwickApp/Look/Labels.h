@@ -17,8 +17,12 @@ WrappingLabel* textLabel(const QFont& font, const QColor& color, bool selectable
 // The colour of a widget's own text.
 void setTextColor(QWidget* widget, const QColor& color);
 // Tells assistive technology that the label heads what follows it.
+void markAsHeading(WrappingLabel* label);
+// For callers that still hold a text label as a QLabel.
 void markAsHeading(QLabel* label);
-// Keeps the label from assistive technology, for a text that the next element speaks for.
-void hideFromAccessibility(QLabel* label);
+// Keeps the label from assistive technology, for a text that the next element speaks for, or
+// for a symbol that only decorates.
+void hideFromAccessibility(WrappingLabel* label);
+void hideFromAccessibility(QLabel* symbol);
 
 } // namespace tarnwick
