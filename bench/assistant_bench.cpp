@@ -235,8 +235,7 @@ BENCHMARK(scrollByJumps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 WrappingLabel* answerLabel() {
     TurnView* turn = lastTurn();
-    return turn ? dynamic_cast<WrappingLabel*>(turn->findChild<QLabel*>(QStringLiteral("answer")))
-                : nullptr;
+    return turn ? turn->findChild<WrappingLabel*>(QStringLiteral("answer")) : nullptr;
 }
 
 bool answerShown() {
@@ -523,9 +522,7 @@ void scrollBackToRenderedAnswer(benchmark::State& state) {
     TranscriptView* transcript = s.view.transcript();
     const auto firstAnswer = [transcript]() -> WrappingLabel* {
         TurnView* first = transcript->turnViews().value(0, nullptr);
-        return first ? dynamic_cast<WrappingLabel*>(
-                           first->findChild<QLabel*>(QStringLiteral("answer")))
-                     : nullptr;
+        return first ? first->findChild<WrappingLabel*>(QStringLiteral("answer")) : nullptr;
     };
     const auto firstShown = [&] {
         WrappingLabel* label = firstAnswer();

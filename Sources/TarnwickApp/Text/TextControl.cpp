@@ -1,5 +1,8 @@
 #include "TarnwickApp/Text/TextControl.h"
 
+#include "TarnwickApp/Text/RenderCache.h"
+#include "TarnwickApp/Text/Rendered.h"
+
 #include <QClipboard>
 #include <QDrag>
 #include <QGuiApplication>
@@ -9,19 +12,53 @@
 #include <algorithm>
 
 namespace tarnwick {
+namespace {
+
+// Sources at least this long are rendered on a worker thread: the main thread never holds
+// still for longer than a frame or two for them.
+constexpr qsizetype renderedInBackground = 16 * 1024;
+
+} // namespace
 
 TextControl::TextControl(QObject* parent) : QObject(parent) {}
 
 TextControl::~TextControl() = default;
 
-void TextControl::setText(std::shared_ptr<const StyledText> styled, const QString& source,
-                          Qt::TextFormat format) {
+void TextControl::setPlainText(const QString& text) {
+    given_ = text;
+    rendered_ = false;
+    ++texts_;
+    pendingLength_ = 0;
+    ticket_.reset();
+    show(std::make_shared<const StyledText>(styledText(text, Qt::PlainText)));
+}
+
+void TextControl::showRendered(const QString& source) {
+    given_ = source;
+    rendered_ = true;
+    const quint64 text = ++texts_;
+    ticket_.reset();
+    if (source.size() < renderedInBackground) {
+        pendingLength_ = 0;
+        show(std::make_shared<const StyledText>(*renderedText(source)));
+        return;
+    }
+    pendingLength_ = source.size();
+    show(std::make_shared<const StyledText>());
+    ticket_ = RenderCache::request(source, [this, text](const RenderCache::Result& result) {
+        if (text != texts_)
+            return;
+        pendingLength_ = 0;
+        show(result.styled);
+    });
+}
+
+void TextControl::show(std::shared_ptr<const StyledText> styled) {
     styled_ = std::move(styled);
-    source_ = source;
-    format_ = format;
     units_.reset();
     selection_.reset();
     caret_.forgetX();
+    emit textChanged();
 }
 
 void TextControl::setFont(const QFont& font) {
@@ -32,7 +69,8 @@ void TextControl::setFont(const QFont& font) {
 
 const SelectableText& TextControl::units() const {
     if (!units_)
-        units_ = std::make_unique<SelectableText>(styled_, source_, format_, font_);
+        units_ = std::make_unique<SelectableText>(styled_, given_,
+                                                  rendered_ ? Qt::RichText : Qt::PlainText, font_);
     return *units_;
 }
 

@@ -17,10 +17,11 @@ class QMimeData;
 
 namespace tarnwick {
 
-// What a text that draws itself does besides drawing it: it holds the styled text shown, what
-// the mouse and the keys select in it, its caret, and what a copy, the X11 selection and a drag
-// take of it. The widget that shows the text lays it out, hands each gesture and key over with
-// the text as laid out, and draws the selection and the caret where this says they are.
+// What a text that draws itself does besides drawing it: it holds the styled text shown (a
+// long source rendered on a worker thread), what the mouse and the keys select in it, its
+// caret, and what a copy, the X11 selection and a drag take of it. The widget that shows the text
+// lays it out, hands each gesture and key over with the text as laid out, and draws the selection
+// and the caret where this says they are.
 class TextControl final : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +29,16 @@ public:
     explicit TextControl(QObject* parent);
     ~TextControl() override;
 
-    // Shows `styled`, made of `source` in `format`: nothing selected, the caret at the start.
-    void setText(std::shared_ptr<const StyledText> styled, const QString& source,
-                 Qt::TextFormat format);
+    // Shows `text` as it stands, or `source` as `rendered` formats it: nothing selected, the
+    // caret at the start. A long source is rendered on a worker thread; until it is done the
+    // text is empty.
+    void setPlainText(const QString& text);
+    void showRendered(const QString& source);
+    // The text or the source given last.
+    const QString& given() const { return given_; }
+    bool isRendered() const { return rendered_; }
+    // How long the source being rendered is; 0 when none is.
+    qsizetype pendingLength() const { return pendingLength_; }
     // Words and copies are read in `font`; what is selected stays.
     void setFont(const QFont& font);
     const std::shared_ptr<const StyledText>& styled() const { return styled_; }
@@ -60,6 +68,8 @@ public:
     static bool takesKey(const QKeyEvent* event);
 
 signals:
+    // Another text is shown.
+    void textChanged();
     // What is selected or where the caret stands changed.
     void selectionChanged();
     // A caret key was handled, whether it moved the caret or not: it should be in sight.
@@ -70,10 +80,16 @@ private:
     void apply(int effect);
     QMimeData* selectionData() const;
     void startDrag();
+    void show(std::shared_ptr<const StyledText> styled);
 
+    QString given_;
+    bool rendered_ = false;
     std::shared_ptr<const StyledText> styled_ = std::make_shared<const StyledText>();
-    QString source_;
-    Qt::TextFormat format_ = Qt::PlainText;
+    // Counts the texts given, so that only the last one's render shows.
+    quint64 texts_ = 0;
+    qsizetype pendingLength_ = 0;
+    // Held while a long source is being rendered.
+    std::shared_ptr<void> ticket_;
     QFont font_;
     mutable std::unique_ptr<SelectableText> units_;
     // Its position is the caret's.

@@ -26,9 +26,6 @@ namespace {
 constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
-// Sources at least this long are rendered on a worker thread: the main thread never holds
-// still for longer than a frame or two for them.
-constexpr qsizetype renderedInBackground = 16 * 1024;
 // Widths whose layout is kept: the few that layouts ask about while settling.
 constexpr std::size_t keptWidths = 4;
 
@@ -37,19 +34,15 @@ constexpr int caretWidth = 1;
 
 } // namespace
 
-bool WrappingLabel::Shown::operator==(const Shown& other) const {
-    // A long text is compared by its shared data first: asked on every query and paint.
-    return format == other.format && alignment == other.alignment && flags == other.flags &&
-           wrap == other.wrap && (text.isSharedWith(other.text) || text == other.text);
-}
-
-WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), control_(new TextControl(this)) {
+WrappingLabel::WrappingLabel(QWidget* parent) : QWidget(parent), control_(new TextControl(this)) {
     presentLabels();
+    // As a label sizes itself and is spaced from its neighbours.
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
+    setFocusPolicy(Qt::NoFocus);
+    connect(control_, &TextControl::textChanged, this, &WrappingLabel::forget);
     connect(control_, &TextControl::selectionChanged, this, &WrappingLabel::showSelection);
     connect(control_, &TextControl::caretKeyed, this, &WrappingLabel::keepCaretInSight);
     control_->setFont(font());
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
     continuation_.setSingleShot(true);
     continuation_.setInterval(0);
     connect(&continuation_, &QTimer::timeout, this, &WrappingLabel::continueLayout);
@@ -58,19 +51,23 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent), control_(new Tex
 WrappingLabel::~WrappingLabel() = default;
 
 void WrappingLabel::setText(const QString& text) {
-    given_ = text;
-    setTextFormat(Qt::PlainText);
-    QLabel::setText(text);
+    control_->setPlainText(text);
 }
 
+void WrappingLabel::showRendered(const QString& source) {
+    control_->showRendered(source);
+}
+
+// As a label: a click focuses a text that the mouse selects in.
 void WrappingLabel::setSelectable(bool selectable) {
-    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                       : Qt::NoTextInteraction);
+    selectable_ = selectable;
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    update();
 }
 
 bool WrappingLabel::isSelectable() const {
-    return selectable();
+    return selectable_;
 }
 
 void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
@@ -78,43 +75,23 @@ void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
         return;
     wrapMode_ = mode;
     forget();
-    updateGeometry();
-    update();
 }
 
-void WrappingLabel::showRendered(const QString& source) {
-    given_ = source;
-    setTextFormat(Qt::RichText);
-    const quint64 rendering = ++renderings_;
-    ticket_.reset();
-    if (source.size() < renderedInBackground) {
-        pendingLength_ = 0;
-        QLabel::setText(QString());
-        auto styled = std::make_shared<const StyledText>(*renderedText(source));
-        const QString html = richText(*styled);
-        applyRendered(rendering, html, std::move(styled));
+void WrappingLabel::setWordWrap(bool wrap) {
+    if (wrap == wordWrap_)
         return;
-    }
-    pendingLength_ = source.size();
-    QLabel::setText(QString());
-    ticket_ = RenderCache::request(source, [this, rendering](const RenderCache::Result& result) {
-        applyRendered(rendering, result.html, result.styled);
-    });
+    wordWrap_ = wrap;
+    forget();
 }
 
-// The rendered text and its styles as the worker made them, so that the label does not
-// read the text again.
-void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
-                                  std::shared_ptr<const StyledText> styled) {
-    if (rendering != renderings_)
+void WrappingLabel::setAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_)
         return;
-    pendingLength_ = 0;
-    // A text set meanwhile replaced the one being rendered.
-    if (!QLabel::text().isEmpty() || textFormat() != Qt::RichText)
-        return;
-    QLabel::setText(html);
-    shown_ = current();
-    control_->setText(std::move(styled), html, Qt::RichText);
+    alignment_ = alignment;
+    forget();
+}
+
+void WrappingLabel::forget() {
     laidOut_.clear();
     continuation_.stop();
     updateGeometry();
@@ -124,23 +101,20 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
 bool WrappingLabel::complete() const {
     if (rendering())
         return false;
-    sync();
     return laidOutAt(textWidth()).finished();
 }
 
 QList<LaidOutText::Line> WrappingLabel::lines() const {
-    sync();
     return laidOutAt(textWidth()).lines();
 }
 
 int WrappingLabel::heightForWidth(int width) const {
-    sync();
     const QMargins margins = contentsMargins();
     const int textWidth = width - margins.left() - margins.right();
-    if (pendingLength_ > 0) {
+    if (const qsizetype pending = control_->pendingLength(); pending > 0) {
         // Lines of average characters, as many as the source holds.
         const int perLine = std::max(1, textWidth / std::max(1, fontMetrics().averageCharWidth()));
-        return int(pendingLength_ / perLine + 1) * fontMetrics().lineSpacing() + margins.top() +
+        return int(pending / perLine + 1) * fontMetrics().lineSpacing() + margins.top() +
                margins.bottom();
     }
     const LaidOutText& text = laidOutAt(textWidth);
@@ -148,7 +122,6 @@ int WrappingLabel::heightForWidth(int width) const {
 }
 
 QSize WrappingLabel::sizeHint() const {
-    sync();
     const QMargins margins = contentsMargins();
     const int preferred = fontMetrics().averageCharWidth() * preferredCharacters;
     // Layouts ask for this on every activation: a long text is not laid out at a width it is
@@ -170,20 +143,16 @@ QSize WrappingLabel::minimumSizeHint() const {
 // A new font or style lays the same text out anew: what is selected and where the caret
 // stands stay.
 void WrappingLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         control_->setFont(font());
-        laidOut_.clear();
-        continuation_.stop();
-        updateGeometry();
+        forget();
     }
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-        event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange)
         update();
 }
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
-    sync();
     const QRect area = contentsRect();
     const LaidOutText& text = laidOutAt(area.width());
     QPainter painter(this);
@@ -191,7 +160,7 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     const QPointF origin = textOrigin(text);
     text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
     // As a read-only text view draws its caret: while focused, steady.
-    if (hasFocus() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
+    if (hasFocus() && selectable_)
         text.drawCaret(&painter, origin, control_->selection().position(), caretWidth);
     if (!text.finished())
         continuation_.start();
@@ -211,35 +180,6 @@ QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
     return selected;
 }
 
-WrappingLabel::Shown WrappingLabel::current() const {
-    return {QLabel::text(), textFormat(), alignment(), textInteractionFlags(), wordWrap()};
-}
-
-void WrappingLabel::sync() const {
-    const Shown current = this->current();
-    if (shown_ == current)
-        return;
-    // A text set while a source was being rendered replaces it: its result is not shown.
-    if (pendingLength_ > 0 && (!current.text.isEmpty() || current.format != Qt::RichText)) {
-        pendingLength_ = 0;
-        ++renderings_;
-        ticket_.reset();
-    }
-    const bool textChanged =
-        !shown_ || shown_->text != current.text || shown_->format != current.format;
-    shown_ = current;
-    if (textChanged)
-        control_->setText(
-            std::make_shared<const StyledText>(styledText(current.text, current.format)),
-            current.text, current.format);
-    laidOut_.clear();
-    continuation_.stop();
-}
-
-void WrappingLabel::forget() const {
-    shown_.reset();
-}
-
 LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
     width = std::max(width, 1);
     const auto known = std::find_if(laidOut_.begin(), laidOut_.end(),
@@ -250,8 +190,8 @@ LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
     }
     if (laidOut_.size() == keptWidths)
         laidOut_.erase(laidOut_.begin());
-    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(wordWrap() ? wrapMode_ : QTextOption::NoWrap);
+    QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wordWrap_ ? wrapMode_ : QTextOption::NoWrap);
     laidOut_.push_back(std::make_unique<LaidOutText>(control_->styled(), font(), width, option));
     laidOut_.back()->layOut(milliseconds);
     return *laidOut_.back();
@@ -264,16 +204,15 @@ int WrappingLabel::textWidth() const {
 // The text sits in the label as the label's vertical alignment puts it, centred by default.
 int WrappingLabel::textTop(int textHeight) const {
     const int room = contentsRect().height() - std::min(contentsRect().height(), textHeight);
-    if (alignment() & Qt::AlignVCenter)
+    if (alignment_ & Qt::AlignVCenter)
         return room / 2;
-    if (alignment() & Qt::AlignBottom)
+    if (alignment_ & Qt::AlignBottom)
         return room;
     return 0;
 }
 
 // The rest of a long text, a slice at a time; its height counts once all of it is laid out.
 void WrappingLabel::continueLayout() {
-    sync();
     LaidOutText& text = laidOutAt(textWidth());
     if (!text.finished())
         text.layOut(sliceMilliseconds);
@@ -284,14 +223,6 @@ void WrappingLabel::continueLayout() {
     update();
 }
 
-bool WrappingLabel::selectable() const {
-    return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-}
-
-bool WrappingLabel::selectableByMouse() const {
-    return textInteractionFlags() & Qt::TextSelectableByMouse;
-}
-
 int WrappingLabel::caretPosition() const {
     return control_->selection().position();
 }
@@ -300,16 +231,12 @@ int WrappingLabel::selectionAnchor() const {
     return control_->selection().anchor();
 }
 
-// Plain text as it stands, rich text as plain text, as Qt's own label interface speaks it.
+// Plain text as it stands, rendered text as plain text, as Qt's own label interface speaks it.
 QString WrappingLabel::spokenText() const {
-    sync();
-    const bool rich = textFormat() == Qt::RichText ||
-                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(QLabel::text()));
-    return rich ? control_->units().plainText() : QLabel::text();
+    return control_->isRendered() ? control_->units().plainText() : control_->given();
 }
 
 QString WrappingLabel::selectedText() const {
-    sync();
     return control_->selectedText();
 }
 
@@ -318,7 +245,6 @@ bool WrappingLabel::hasSelectedText() const {
 }
 
 void WrappingLabel::setSelection(int start, int length) {
-    sync();
     control_->setSelection(start, length);
 }
 
@@ -345,47 +271,42 @@ void WrappingLabel::showSelection() {
 }
 
 void WrappingLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !selectableByMouse()) {
+    if (event->button() != Qt::LeftButton || !selectable_) {
         event->ignore();
         return;
     }
-    sync();
     control_->press(laidOutAt(textWidth()), textPoint(event->position()), event->modifiers());
 }
 
 void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || !selectableByMouse()) {
+    if (!(event->buttons() & Qt::LeftButton) || !selectable_) {
         event->ignore();
         return;
     }
-    sync();
     control_->move(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (!selectableByMouse()) {
+    if (!selectable_) {
         event->ignore();
         return;
     }
-    sync();
     control_->release(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !selectableByMouse()) {
+    if (event->button() != Qt::LeftButton || !selectable_) {
         event->ignore();
         return;
     }
-    sync();
     control_->doubleClick(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
-    if (!selectable()) {
+    if (!selectable_) {
         event->ignore();
         return;
     }
-    sync();
     QMenu* menu = readOnlyTextMenu(
         this, control_->selection().hasSelection(), control_->units().size() > 0,
         [this] { control_->copy(); }, [this] { control_->selectAll(); });
@@ -394,34 +315,28 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
 
 // The keys a text view takes for itself are not taken as a window's shortcuts.
 bool WrappingLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride &&
-        (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
+    if (event->type() == QEvent::ShortcutOverride && selectable_) {
         if (TextControl::takesKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }
     }
-    return QLabel::event(event);
+    return QWidget::event(event);
 }
 
-// QLabel's own handlers of keys and focus read the whole text into a document of their own.
 void WrappingLabel::keyPressEvent(QKeyEvent* event) {
-    const bool keys = textInteractionFlags() & Qt::TextSelectableByKeyboard;
-    const bool caretKey = LabelCaret::keyOf(event).has_value();
-    if (!selectable() || (caretKey && !keys)) {
+    if (!selectable_) {
         event->ignore();
         return;
     }
     // The caret keys wait for a text still being rendered.
-    if (caretKey && rendering())
+    if (rendering() && LabelCaret::keyOf(event))
         return;
-    sync();
     if (!control_->keyPress(event, laidOutAt(textWidth())))
         event->ignore();
 }
 
 QRect WrappingLabel::caretRect(int position) const {
-    sync();
     const LaidOutText& text = laidOutAt(textWidth());
     const QRectF caret = text.caretRect(position, caretWidth);
     if (caret.isNull())
@@ -430,12 +345,10 @@ QRect WrappingLabel::caretRect(int position) const {
 }
 
 int WrappingLabel::positionAt(const QPoint& point) const {
-    sync();
     return laidOutAt(textWidth()).hitTest(textPoint(point));
 }
 
 std::optional<std::pair<int, int>> WrappingLabel::lineAround(int position) const {
-    sync();
     const LaidOutText& text = laidOutAt(textWidth());
     if (rendering() || !text.holds(position))
         return std::nullopt;
@@ -444,7 +357,6 @@ std::optional<std::pair<int, int>> WrappingLabel::lineAround(int position) const
 }
 
 const QString& WrappingLabel::characters() const {
-    sync();
     return control_->styled()->text;
 }
 
@@ -453,7 +365,6 @@ int WrappingLabel::characterCount() const {
 }
 
 QString WrappingLabel::plainText(int start, int end) const {
-    sync();
     return control_->units().plain(start, end);
 }
 
