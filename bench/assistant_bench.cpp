@@ -483,7 +483,8 @@ BENCHMARK(keyboardInAnswerOfShape)
 // apart from the copy.
 void copyWholeDenseAnswer(benchmark::State& state) {
     const QString id = shapeId(QStringLiteral("emphasis"), 8);
-    qint64 selectStall = 0, copyStall = 0, askStall = 0, offeredMs = 0, offeredStall = 0;
+    qint64 selectStall = 0, copyStall = 0, askStall = 0, offeredMs = 0, offeredStall = 0,
+           dropStall = 0;
     qsizetype text = 0, htmlAtOnce = 0, html = 0;
     for (auto _ : state) {
         showConversation(id);
@@ -507,7 +508,8 @@ void copyWholeDenseAnswer(benchmark::State& state) {
         html = QApplication::clipboard()->mimeData()->html().size();
         runUntil([] { return true; }, 100);
         offeredStall = std::max(offeredStall, meter.longestMs());
-        QApplication::clipboard()->clear();
+        // Another copy takes its place, and the copy with its HTML is dropped.
+        dropStall = std::max(dropStall, stallOf([] { QApplication::clipboard()->clear(); }));
         label->clearFocus();
     }
     state.counters["select_all_stall_ms"] = double(selectStall);
@@ -518,6 +520,7 @@ void copyWholeDenseAnswer(benchmark::State& state) {
     state.counters["until_html_offered_ms"] = double(offeredMs);
     state.counters["html_chars"] = double(html);
     state.counters["worst_stall_until_offered_ms"] = double(offeredStall);
+    state.counters["drop_copy_stall_ms"] = double(dropStall);
 }
 BENCHMARK(copyWholeDenseAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -33,8 +33,11 @@ public:
     explicit CopiedData(std::function<QString()> html) : html_(std::move(html)) {}
     explicit CopiedData(std::shared_ptr<Made> made) : made_(std::move(made)) {}
     ~CopiedData() override {
-        if (made_)
-            made_->cancelled = true;
+        if (!made_)
+            return;
+        made_->cancelled = true;
+        // A long copy's HTML may run to a hundred megabytes: a worker frees it.
+        textPool().start([made = std::move(made_)] {});
     }
 
     QStringList formats() const override {
