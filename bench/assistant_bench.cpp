@@ -485,6 +485,7 @@ void copyWholeDenseAnswer(benchmark::State& state) {
     const QString id = shapeId(QStringLiteral("emphasis"), 8);
     qint64 selectStall = 0, copyStall = 0, askStall = 0, offeredMs = 0, offeredStall = 0,
            dropStall = 0;
+    double offeredCpu = 0;
     qsizetype text = 0, htmlAtOnce = 0, html = 0;
     for (auto _ : state) {
         showConversation(id);
@@ -508,6 +509,7 @@ void copyWholeDenseAnswer(benchmark::State& state) {
         html = QApplication::clipboard()->mimeData()->html().size();
         runUntil([] { return true; }, 100);
         offeredStall = std::max(offeredStall, meter.longestMs());
+        offeredCpu = std::max(offeredCpu, meter.longestCpuMs());
         // Another copy takes its place, and the copy with its HTML is dropped.
         dropStall = std::max(dropStall, stallOf([] { QApplication::clipboard()->clear(); }));
         label->clearFocus();
@@ -520,6 +522,7 @@ void copyWholeDenseAnswer(benchmark::State& state) {
     state.counters["until_html_offered_ms"] = double(offeredMs);
     state.counters["html_chars"] = double(html);
     state.counters["worst_stall_until_offered_ms"] = double(offeredStall);
+    state.counters["worst_cpu_until_offered_ms"] = offeredCpu;
     state.counters["drop_copy_stall_ms"] = double(dropStall);
 }
 BENCHMARK(copyWholeDenseAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -542,6 +545,7 @@ void scrollBackToRenderedAnswer(benchmark::State& state) {
     };
     const auto firstLaidOut = [&] { return firstRendered() && firstAnswer()->complete(); };
     qint64 firstMs = 0, renderedStall = 0, renderedMs = 0, laidOutStall = 0, laidOutMs = 0;
+    double renderedCpu = 0, laidOutCpu = 0;
     for (auto _ : state) {
         s.model.newConversation();
         runUntil([&] { return s.model.turns().isEmpty(); }, 100);
@@ -563,18 +567,22 @@ void scrollBackToRenderedAnswer(benchmark::State& state) {
             // One more tick of the meter closes a stall that showing it opened.
             runUntil([] { return true; }, 2);
             renderedStall = std::max(renderedStall, meter.longestMs());
+            renderedCpu = std::max(renderedCpu, meter.longestCpuMs());
         }
         const bench::StallMeter meter;
         runUntil(firstLaidOut, 0);
         laidOutMs = std::max(laidOutMs, clock.elapsed());
         runUntil([] { return true; }, 200);
         laidOutStall = std::max(laidOutStall, meter.longestMs());
+        laidOutCpu = std::max(laidOutCpu, meter.longestCpuMs());
     }
     state.counters["first_laid_out_ms"] = double(firstMs);
     state.counters["back_until_rendered_ms"] = double(renderedMs);
     state.counters["back_until_rendered_worst_stall_ms"] = double(renderedStall);
     state.counters["back_until_laid_out_ms"] = double(laidOutMs);
+    state.counters["back_until_rendered_worst_cpu_ms"] = renderedCpu;
     state.counters["back_laying_out_worst_stall_ms"] = double(laidOutStall);
+    state.counters["back_laying_out_worst_cpu_ms"] = laidOutCpu;
 }
 BENCHMARK(scrollBackToRenderedAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
