@@ -1,3 +1,4 @@
+#include "RenderedHtml.h"
 #include "TarnwickApp/Text/CopiedHtml.h"
 #include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/SelectableText.h"
@@ -37,7 +38,7 @@ QString viewCopy(const QFont& font) {
     QTextEdit view;
     view.setReadOnly(true);
     view.setFont(font);
-    view.setHtml(rendered(source));
+    view.setHtml(renderedHtml(source));
     view.selectAll();
     QApplication::clipboard()->clear();
     view.copy();
@@ -52,7 +53,7 @@ TEST(CopiedHtml, EachFontsFrameIsWrittenOnceAndACopyIsInItsFont) {
         const HtmlFrame again = htmlFrame(each.font);
         EXPECT_TRUE(again.before.isSharedWith(first.before));
         EXPECT_TRUE(again.runs[emphasis].first.isSharedWith(first.runs[emphasis].first));
-        const SelectableText selectable(text, rendered(source), Qt::RichText, each.font);
+        const SelectableText selectable(text, QString(), each.font);
         const std::unique_ptr<QMimeData> copy(selectable.mimeData(0, selectable.size()));
         EXPECT_EQ(copy->html(), viewCopy(each.font));
     }

@@ -1,4 +1,5 @@
 #include "AccessibilityBus.h"
+#include "RenderedHtml.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -94,7 +95,7 @@ TEST(LabelScreenReader, ReadsAnAnswerThroughTheTextInterface) {
     }
 
     QTextDocument document;
-    document.setHtml(rendered(answer));
+    document.setHtml(renderedHtml(answer));
     const QString heard = document.toPlainText();
     std::optional<AccessibilityBus::Element> application;
     const AccessibilityBus::Element* label = nullptr;

@@ -1,5 +1,6 @@
 #include "LabelTexts.h"
 #include "ReferenceView.h"
+#include "RenderedHtml.h"
 #include "ShownText.h"
 #include "Support/VirtualServer.h"
 #include "TarnwickApp/Assistant/Labels.h"
@@ -367,9 +368,9 @@ TEST(LabelSelection, WordsAreTheTextViewsWords) {
     };
     for (const Case& tested : cases) {
         SCOPED_TRACE(tested.name);
-        const QString html = rendered(tested.source);
-        const auto styled = std::make_shared<const StyledText>(styledText(html, Qt::RichText));
-        const SelectableText text(styled, html, Qt::RichText, QFont());
+        const QString html = renderedHtml(tested.source);
+        const auto styled = std::make_shared<const StyledText>(rendered(tested.source));
+        const SelectableText text(styled, QString(), QFont());
         QTextDocument document;
         document.setHtml(html);
         QList<int> positions = tested.positions;

@@ -1,4 +1,5 @@
 #include "LabelTexts.h"
+#include "RenderedHtml.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
@@ -180,7 +181,7 @@ int viewHeight(const QString& text, Format format, const QFont& font, int width)
     if (format == Format::plain)
         document.setPlainText(text);
     else
-        document.setHtml(rendered(text));
+        document.setHtml(renderedHtml(text));
     document.setTextWidth(width);
     return int(std::ceil(document.size().height()));
 }
@@ -297,7 +298,7 @@ TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
         auto* own = new QLabel(&column.window);
         const bool rich = text.format == Format::rendered;
         own->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
-        own->setText(rich ? rendered(text.text) : text.text);
+        own->setText(rich ? renderedHtml(text.text) : text.text);
         own->setTextInteractionFlags(Qt::NoTextInteraction);
         own->setGeometry(label->geometry());
         own->show();
@@ -317,7 +318,7 @@ TEST(WrappingLabelLook, AssistiveTechnologyReadsSelectableTextAsATextView) {
         ASSERT_FALSE(wrappingOf(label)->rendering());
         QTextDocument document;
         if (text.format == Format::rendered)
-            document.setHtml(rendered(text.text));
+            document.setHtml(renderedHtml(text.text));
         else
             document.setPlainText(text.text);
         const QString plain = document.toPlainText();

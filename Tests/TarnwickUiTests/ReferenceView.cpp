@@ -1,5 +1,6 @@
 #include "ReferenceView.h"
 
+#include "RenderedHtml.h"
 #include "TarnwickApp/Text/Rendered.h"
 
 #include <QMimeData>
@@ -60,7 +61,7 @@ QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* par
     const bool rich = format == Format::rendered;
     view->setProperty(renderedProperty, rich);
     if (rich)
-        view->setHtml(rendered(label->text()));
+        view->setHtml(renderedHtml(label->text()));
     else
         view->setPlainText(label->text());
     // As wide as the label's text first, then as tall as the text is at that width.
@@ -69,12 +70,6 @@ QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* par
     view->document()->setTextWidth(width);
     view->resize(width, int(std::ceil(view->document()->size().height())));
     return view;
-}
-
-QTextEdit* referenceView(const QLabel* label, QWidget* parent) {
-    const bool rich = label->textFormat() == Qt::RichText;
-    return referenceView(dynamic_cast<const WrappingLabel*>(label),
-                         rich ? Format::rendered : Format::plain, parent);
 }
 
 } // namespace tarnwick

@@ -239,10 +239,8 @@ std::optional<StyledText> renderedText(const QString& text, const std::atomic<bo
     return styled;
 }
 
-QString rendered(const QString& text) {
-    if (text.isEmpty())
-        return {};
-    return richText(*renderedText(text));
+StyledText rendered(const QString& text) {
+    return *renderedText(text);
 }
 
 } // namespace tarnwick

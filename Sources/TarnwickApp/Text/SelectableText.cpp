@@ -88,11 +88,9 @@ constexpr int longestWordRead = 8192;
 
 } // namespace
 
-SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const QString& source,
-                               Qt::TextFormat format, const QFont& font)
-    : styled_(std::move(styled)), source_(source),
-      rich_(format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(source))),
-      font_(font) {}
+SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const QString& plain,
+                               const QFont& font)
+    : styled_(std::move(styled)), plain_(plain), font_(font) {}
 
 SelectableText::~SelectableText() = default;
 
@@ -213,7 +211,7 @@ QString SelectableText::plainText() const {
 }
 
 QString SelectableText::plainOf(int start, int end, bool copied) const {
-    const bool withoutJoiners = copied && rich_;
+    const bool withoutJoiners = copied && styled_->rendered;
     if (styled_->rendered)
         return plainCopy(QStringView(styled_->text).mid(start, end - start), withoutJoiners);
     return plainCopy(selected(start, end), withoutJoiners);
@@ -222,7 +220,7 @@ QString SelectableText::plainOf(int start, int end, bool copied) const {
 QMimeData* SelectableText::mimeData(int start, int end) const {
     // Rich text copies as written, without the joiners that only hold a command's hyphens to
     // its lines.
-    const bool rich = rich_;
+    const bool rich = styled_->rendered;
     const auto written = [rich](QString text) {
         return rich ? withoutHyphenJoiners(std::move(text)) : text;
     };
@@ -259,13 +257,9 @@ QTextDocument& SelectableText::document() const {
     document_ = std::make_unique<QTextDocument>();
     document_->setUndoRedoEnabled(false);
     document_->setDefaultFont(font_);
-    if (rich_) {
-        document_->setHtml(source_);
-        return *document_;
-    }
     // As a text view takes plain text: in the format its cursor had before.
     const QTextCharFormat format = QTextCursor(document_.get()).charFormat();
-    document_->setPlainText(source_);
+    document_->setPlainText(plain_);
     QTextCursor all(document_.get());
     all.select(QTextCursor::Document);
     all.setCharFormat(format);

@@ -69,12 +69,7 @@ int stylesOf(const QTextCharFormat& format);
 // character of a strong direction, left to right when it has none.
 Qt::LayoutDirection directionOf(QStringView paragraph);
 
-// Rendered styled text as the rich text a label takes, which `styledText` reads back in one
-// pass: one preserving span, its runs in the tags i, b and code, its line breaks as br.
-QString richText(const StyledText& text);
-
-// The text of a label in its format. The rich text that `rendered` makes is read in one
-// pass; any other rich text goes through the toolkit's own reader.
-StyledText styledText(const QString& text, Qt::TextFormat format);
+// Plain text as styled text: each line a paragraph of its own, as a text view reads it.
+StyledText plainStyledText(const QString& text);
 
 } // namespace tarnwick

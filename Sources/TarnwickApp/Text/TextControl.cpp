@@ -30,7 +30,7 @@ void TextControl::setPlainText(const QString& text) {
     ++texts_;
     pendingLength_ = 0;
     ticket_.reset();
-    show(std::make_shared<const StyledText>(styledText(text, Qt::PlainText)));
+    show(std::make_shared<const StyledText>(plainStyledText(text)));
 }
 
 void TextControl::showRendered(const QString& source) {
@@ -40,7 +40,7 @@ void TextControl::showRendered(const QString& source) {
     ticket_.reset();
     if (source.size() < renderedInBackground) {
         pendingLength_ = 0;
-        show(std::make_shared<const StyledText>(*renderedText(source)));
+        show(std::make_shared<const StyledText>(rendered(source)));
         return;
     }
     pendingLength_ = source.size();
@@ -49,7 +49,7 @@ void TextControl::showRendered(const QString& source) {
         if (text != texts_)
             return;
         pendingLength_ = 0;
-        show(result.styled);
+        show(result);
     });
 }
 
@@ -69,8 +69,7 @@ void TextControl::setFont(const QFont& font) {
 
 const SelectableText& TextControl::units() const {
     if (!units_)
-        units_ = std::make_unique<SelectableText>(styled_, given_,
-                                                  rendered_ ? Qt::RichText : Qt::PlainText, font_);
+        units_ = std::make_unique<SelectableText>(styled_, rendered_ ? QString() : given_, font_);
     return *units_;
 }
 
