@@ -37,7 +37,7 @@ TEST(LabelScreenReaderChild, ShowsAnAnswer) {
         GTEST_SKIP() << "runs in a process of its own, started by the test below";
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(answer, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     layout->addWidget(label);
     window.resize(480, 600);

@@ -34,7 +34,7 @@ constexpr int width = 360;
 // A label shown at its height in a window of its own, laid out to its end, and active when
 // asked to be.
 struct Shown {
-    Shown(const QString& text, Format format, bool active = true) {
+    Shown(const QString& text, Format format, bool active = true) : format(format) {
         label = makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &window);
         window.resize(width + 20, 200);
         window.show();
@@ -49,7 +49,8 @@ struct Shown {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     QWidget window;
-    QLabel* label = nullptr;
+    Format format;
+    WrappingLabel* label = nullptr;
 };
 
 // Where a gesture lands: a share of the text's width and height.
@@ -175,7 +176,7 @@ TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
         const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
 
         Shown viewed(text.text, text.format);
-        QTextEdit* view = referenceView(viewed.label, &viewed.window);
+        QTextEdit* view = referenceView(viewed.label, viewed.format, &viewed.window);
         view->show();
         ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
         named.gesture(view->viewport(),
@@ -214,7 +215,7 @@ QAction* itemNamed(const QMenu* menu, const char* name) {
 TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
     const QString text = QStringLiteral("Disk space is *low* on alpha.");
     Shown viewed(text, Format::rendered);
-    QTextEdit* view = referenceView(viewed.label, &viewed.window);
+    QTextEdit* view = referenceView(viewed.label, viewed.format, &viewed.window);
     Shown drawn(text, Format::rendered);
     for (const bool selected : {false, true}) {
         SCOPED_TRACE(selected);
@@ -266,7 +267,7 @@ TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
     auto* holder = new QWidget(&viewed.window);
     holder->setGeometry(viewed.label->geometry());
     viewed.label->hide();
-    QTextEdit* view = referenceView(viewed.label, holder);
+    QTextEdit* view = referenceView(viewed.label, viewed.format, holder);
     view->move(viewed.label->contentsRect().topLeft());
     holder->show();
     const QImage unselected = holder->grab().toImage();
@@ -306,7 +307,7 @@ TEST(LabelSelectionOnX11, FillsTheSelectionClipboardAsTheTextView) {
 
         QApplication::clipboard()->clear(QClipboard::Selection);
         Shown viewed(text.text, text.format, false);
-        QTextEdit* shownView = referenceView(viewed.label, &viewed.window);
+        QTextEdit* shownView = referenceView(viewed.label, viewed.format, &viewed.window);
         shownView->show();
         QWidget* view = shownView->viewport();
         named.gesture(view, [&](At at) { return pointIn(view, QPoint(), at); });

@@ -8,6 +8,7 @@
 #include "TarnwickApp/Model/Model.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarnwick {

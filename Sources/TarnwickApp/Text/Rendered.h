@@ -21,6 +21,7 @@ std::optional<StyledText> renderedText(const QString& text,
 // Inline code (a command) never breaks at a hyphen: `rendered` puts a word joiner (U+2060)
 // after each of its hyphens. The joiners only hold lines together; a copy of rendered text
 // leaves them out, so that it gives the command as written.
+inline constexpr char16_t hyphenJoiner = 0x2060;
 QString withoutHyphenJoiners(QString text);
 
 } // namespace tarnwick

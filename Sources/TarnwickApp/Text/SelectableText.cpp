@@ -1,6 +1,7 @@
 #include "TarnwickApp/Text/SelectableText.h"
 
 #include "TarnwickApp/Text/CopiedHtml.h"
+#include "TarnwickApp/Text/PlainCopy.h"
 #include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/TextPool.h"
 
@@ -32,8 +33,11 @@ public:
     explicit CopiedData(std::function<QString()> html) : html_(std::move(html)) {}
     explicit CopiedData(std::shared_ptr<Made> made) : made_(std::move(made)) {}
     ~CopiedData() override {
-        if (made_)
-            made_->cancelled = true;
+        if (!made_)
+            return;
+        made_->cancelled = true;
+        // A long copy's HTML may run to a hundred megabytes: a worker frees it.
+        textPool().start([made = std::move(made_)] {});
     }
 
     QStringList formats() const override {
@@ -66,18 +70,6 @@ private:
     mutable QString cached_;
     std::shared_ptr<Made> made_;
 };
-
-// A text view's plain copy: lines and paragraphs end in a line feed, a no-break space is a
-// space.
-QString plainCopy(QString text) {
-    for (QChar& c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u'\n';
-        else if (c == QChar::Nbsp)
-            c = u' ';
-    }
-    return text;
-}
 
 // The HTML of [start, end) of rendered text: written in one pass where it can be, else by way of
 // a document.
@@ -213,11 +205,18 @@ QString SelectableText::selected(int start, int end) const {
 }
 
 QString SelectableText::plain(int start, int end) const {
-    return plainCopy(selected(start, end));
+    return plainOf(start, end, false);
 }
 
 QString SelectableText::plainText() const {
-    return styled_->rendered ? plainCopy(styled_->text) : document().toPlainText();
+    return styled_->rendered ? plainOf(0, size(), false) : document().toPlainText();
+}
+
+QString SelectableText::plainOf(int start, int end, bool copied) const {
+    const bool withoutJoiners = copied && rich_;
+    if (styled_->rendered)
+        return plainCopy(QStringView(styled_->text).mid(start, end - start), withoutJoiners);
+    return plainCopy(selected(start, end), withoutJoiners);
 }
 
 QMimeData* SelectableText::mimeData(int start, int end) const {
@@ -250,7 +249,7 @@ QMimeData* SelectableText::mimeData(int start, int end) const {
             made->done = true;
         });
     }
-    data->setText(written(plainCopy(selected(start, end))));
+    data->setText(plainOf(start, end, true));
     return data;
 }
 

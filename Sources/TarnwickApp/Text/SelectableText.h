@@ -63,6 +63,8 @@ private:
     using WordFinder = std::function<std::optional<Range>(QTextCursor&)>;
     std::optional<Range> findWord(int position, const WordFinder& find) const;
     QString fragmentHtml(int start, int end) const;
+    // The plain text of [start, end); as a copy gives it when `copied`.
+    QString plainOf(int start, int end, bool copied) const;
 
     std::shared_ptr<const StyledText> styled_;
     QString source_;

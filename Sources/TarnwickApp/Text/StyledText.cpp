@@ -164,7 +164,10 @@ private:
         if (!style)
             return std::nullopt;
         closeRun();
-        counts_[indexOf(*style)] += closing ? -1 : 1;
+        if (closing)
+            open_.leave(*style);
+        else
+            open_.enter(*style);
         return end + 1;
     }
 
@@ -192,27 +195,20 @@ private:
         return end + 1;
     }
 
-    static int indexOf(int style) { return style == emphasis ? 0 : style == strong ? 1 : 2; }
-
-    int styles() const {
-        return (counts_[0] > 0 ? emphasis : 0) | (counts_[1] > 0 ? strong : 0) |
-               (counts_[2] > 0 ? inlineCode : 0);
-    }
-
     void append(QStringView part) { styled_.text.append(part); }
 
     // Ends the run that began at the last change of style.
     void closeRun() {
         const int end = int(styled_.text.size());
         // Unstyled runs take the label's font: a range costs layout time even when empty.
-        if (end > runStart_ && styles() != 0)
-            styled_.formats.append({runStart_, end - runStart_, formatOf(styles())});
+        if (end > runStart_ && open_.bits() != 0)
+            styled_.formats.append({runStart_, end - runStart_, formatOf(open_.bits())});
         runStart_ = end;
     }
 
     QStringView html_;
     StyledText styled_;
-    std::array<int, 3> counts_{};
+    OpenStyles open_;
     int runStart_ = 0;
 };
 
