@@ -71,10 +71,4 @@ QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* par
     return view;
 }
 
-QTextEdit* referenceView(const QLabel* label, QWidget* parent) {
-    const bool rich = label->textFormat() == Qt::RichText;
-    return referenceView(dynamic_cast<const WrappingLabel*>(label),
-                         rich ? Format::rendered : Format::plain, parent);
-}
-
 } // namespace tarnwick

@@ -3,7 +3,6 @@
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Text/WrappingLabel.h"
 
-#include <QLabel>
 #include <QTextEdit>
 
 namespace tarnwick {
@@ -12,7 +11,5 @@ namespace tarnwick {
 // colour, alignment, wrapping and interaction, as tall as its text, the text given to the label
 // in `format`. What a label does with its text is checked against what this view does.
 QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* parent);
-// The same for a label still held as a QLabel, its format read from it.
-QTextEdit* referenceView(const QLabel* label, QWidget* parent);
 
 } // namespace tarnwick
