@@ -1,6 +1,5 @@
 #include "EngineDouble.h"
 #include "QtPrinters.h"
-#include "TextLabels.h"
 #include "VirtualClock.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
@@ -103,9 +102,9 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
     EXPECT_EQ(view->sidebar()->rows().first()->title(),
               QStringLiteral("Which projects need attention?"));
     ASSERT_NE(lastTurn(), nullptr);
-    EXPECT_EQ(textLabelIn(lastTurn(), QStringLiteral("question"))->text(),
+    EXPECT_EQ(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("question"))->text(),
               QStringLiteral("Which projects need attention?"));
-    EXPECT_NE(textLabelIn(lastTurn(), QStringLiteral("working")), nullptr);
+    EXPECT_NE(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->stopButton()->isVisible());
     EXPECT_TRUE(view->composer()->field()->text().isEmpty());
 
@@ -116,17 +115,18 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
     }));
     settle();
     ASSERT_NE(lastTurn(), nullptr);
-    const WrappingLabel* answer = textLabelIn(lastTurn(), QStringLiteral("answer"));
+    const WrappingLabel* answer = lastTurn()->findChild<WrappingLabel*>(QStringLiteral("answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_TRUE(answer->spokenText().contains(QStringLiteral("needs attention first")));
-    EXPECT_EQ(textLabelIn(lastTurn(), QStringLiteral("cost"))->text(),
+    EXPECT_EQ(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("cost"))->text(),
               QStringLiteral("double-model-1 · $0.0042"));
     QStringList limitations;
-    for (const WrappingLabel* line : textLabelsIn(lastTurn(), QStringLiteral("limitation")))
+    for (const WrappingLabel* line :
+         lastTurn()->findChildren<WrappingLabel*>(QStringLiteral("limitation")))
         limitations.append(line->text());
     EXPECT_EQ(limitations, QStringList{QStringLiteral("Some snapshots carry no measurement time, "
                                                       "so their freshness is unknown.")});
-    EXPECT_EQ(textLabelIn(lastTurn(), QStringLiteral("working")), nullptr);
+    EXPECT_EQ(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->sendButton()->isVisible());
     const TranscriptView* transcript = view->transcript();
     EXPECT_EQ(transcript->verticalScrollBar()->value(),
@@ -160,13 +160,13 @@ TEST_F(AssistantRoadTest, StopEndsTheAnswerInProgress) {
     settle();
     EXPECT_TRUE(model->busy());
     ASSERT_NE(lastTurn(), nullptr);
-    EXPECT_NE(textLabelIn(lastTurn(), QStringLiteral("working")), nullptr);
+    EXPECT_NE(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->stopButton()->isVisible());
 
     ASSERT_TRUE(pollUntil([this] { return lastTurnIs("cancelled"); }));
     settle();
     ASSERT_NE(lastTurn(), nullptr);
-    const WrappingLabel* failure = textLabelIn(lastTurn(), QStringLiteral("failure"));
+    const WrappingLabel* failure = lastTurn()->findChild<WrappingLabel*>(QStringLiteral("failure"));
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->palette().color(QPalette::WindowText), Theme::muted());
     EXPECT_TRUE(view->composer()->sendButton()->isVisible());

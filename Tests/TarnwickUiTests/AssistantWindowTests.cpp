@@ -1,6 +1,5 @@
 #include "ModelFixture.h"
 #include "QtPrinters.h"
-#include "TextLabels.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
 #include "TarnwickApp/Assistant/Composer.h"
@@ -532,7 +531,7 @@ bool visibleAreaShownWhole(TranscriptView* transcript, qsizetype turns) {
         const QRect place = view->geometry();
         if (place.bottom() < 0 || place.top() >= height)
             continue;
-        auto* answer = textLabelIn(view, QStringLiteral("answer"));
+        auto* answer = view->findChild<WrappingLabel*>(QStringLiteral("answer"));
         const bool whole = view->isVisible() && answer && answer->complete() &&
                            place.height() == view->heightForWidth(place.width());
         const bool own = view->turn().question == QStringLiteral("Question %1?").arg(at.key());

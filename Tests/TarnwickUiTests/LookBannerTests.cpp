@@ -6,8 +6,13 @@
 #include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -30,9 +35,30 @@ TEST(BannerLook, TitleIsRenderedWithoutClickableLinks) {
     Banner banner;
     banner.set(Tone::info, QStringLiteral("gearshape"),
                QStringLiteral("*Soon* see [the guide](https://x.org)"));
+    WrappingLabel* title = banner.titleLabel();
     // The emphasis marks and the link's address are gone: only the link's text shows.
-    EXPECT_EQ(banner.titleLabel()->characters(), QStringLiteral("Soon see the guide"));
-    EXPECT_TRUE(banner.titleLabel()->isSelectable());
+    EXPECT_EQ(title->characters(), QStringLiteral("Soon see the guide"));
+    ASSERT_TRUE(title->isSelectable());
+
+    // A copy of the whole title keeps the emphasis and holds no link.
+    banner.show();
+    title->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(title, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied->hasHtml(); }, 60000));
+    QTextDocument document;
+    document.setHtml(copied->html());
+    QStringList italic;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto run = block.begin(); !run.atEnd(); ++run) {
+            EXPECT_FALSE(run.fragment().charFormat().isAnchor())
+                << run.fragment().text().toStdString();
+            if (run.fragment().charFormat().fontItalic())
+                italic.append(run.fragment().text());
+        }
+    }
+    EXPECT_EQ(italic, QStringList{QStringLiteral("Soon")});
 }
 
 TEST(BannerLook, FillsWithTheToneAndDrawsTheBottomLine) {

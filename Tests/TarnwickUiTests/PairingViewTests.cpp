@@ -179,7 +179,7 @@ TEST_F(PairingViewTest, CodeKeysFingerprintAndReasonReadAsSent) {
                                         {{QStringLiteral("reason"), QStringLiteral("<b>no</b>")}}));
     QCoro::waitFor(model->pairingStep(QStringLiteral("status")));
     EXPECT_EQ(probe.text(QStringLiteral("reason")), QStringLiteral("Reason: <b>no</b>"));
-    EXPECT_EQ(textLabelIn(&view, QStringLiteral("reason"))->characters(),
+    EXPECT_EQ(view.findChild<WrappingLabel*>(QStringLiteral("reason"))->characters(),
               QStringLiteral("Reason: <b>no</b>"));
 
     model->setLanguage(AppLanguage::russian);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextLabels.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -22,7 +22,7 @@ public:
         return widget && widget->isVisibleTo(screen_);
     }
     QString text(const QString& name) const {
-        if (const WrappingLabel* label = textLabelIn(screen_, name))
+        if (const auto* label = find<WrappingLabel>(name))
             return label->text();
         if (const auto* button = find<QAbstractButton>(name))
             return button->text();

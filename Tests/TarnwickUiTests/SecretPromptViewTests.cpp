@@ -2,7 +2,6 @@
 #include "FakePhraseStore.h"
 #include "MemoryScan.h"
 #include "ScreenProbe.h"
-#include "TextLabels.h"
 #include "VirtualClock.h"
 
 #include "TarnwickApp/Look/Banner.h"
@@ -142,7 +141,7 @@ protected:
     // Every text the window holds, shown or not.
     QStringList widgetTexts() const {
         QStringList texts;
-        for (const WrappingLabel* label : textLabelsIn(view.get()))
+        for (const WrappingLabel* label : view->findChildren<WrappingLabel*>())
             texts.append(label->text());
         for (const QLineEdit* edit : view->findChildren<QLineEdit*>())
             texts.append(edit->text());

@@ -1,7 +1,6 @@
 #include "EngineDouble.h"
 #include "FakePhraseStore.h"
 #include "ScreenProbe.h"
-#include "TextLabels.h"
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/SecureField.h"
@@ -163,7 +162,7 @@ protected:
     // Every text a person can read in the section, the field's own included.
     QStringList texts() const {
         QStringList shown{section->field()->text(), section->field()->placeholderText()};
-        for (const WrappingLabel* label : textLabelsIn(section.get()))
+        for (const WrappingLabel* label : section->findChildren<WrappingLabel*>())
             shown << label->text();
         return shown;
     }

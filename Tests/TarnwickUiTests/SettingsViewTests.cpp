@@ -1,7 +1,6 @@
 #include "EngineDouble.h"
 #include "FakeLoginItemService.h"
 #include "ModelFixture.h"
-#include "TextLabels.h"
 
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Segmented.h"
@@ -351,7 +350,7 @@ TEST_F(SettingsViewTest, SettingsThatCannotBeSavedSaySo) {
     EXPECT_TRUE(settings.loginSwitch()->isChecked());
     EXPECT_TRUE(service->calls.isEmpty());
     const WrappingLabel* caption = nullptr;
-    for (const WrappingLabel* label : textLabelsIn(&settings))
+    for (const WrappingLabel* label : settings.findChildren<WrappingLabel*>())
         if (label->text().startsWith(QStringLiteral("Open at login was not changed")))
             caption = label;
     ASSERT_NE(caption, nullptr);

@@ -5,7 +5,6 @@
 #include "TarnwickApp/Assistant/TurnView.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TextLabels.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -41,13 +40,13 @@ protected:
     }
 
     static WrappingLabel* only(const TurnView& view, const QString& name) {
-        const auto found = textLabelsIn(&view, name);
+        const auto found = view.findChildren<WrappingLabel*>(name);
         return found.size() == 1 ? found.first() : nullptr;
     }
 
     static QStringList texts(const QWidget& view, const QString& name) {
         QStringList result;
-        for (const WrappingLabel* label : textLabelsIn(&view, name))
+        for (const WrappingLabel* label : view.findChildren<WrappingLabel*>(name))
             result.append(label->spokenText());
         return result;
     }
@@ -189,7 +188,8 @@ TEST_F(TurnViewTest, LimitationsAndStepsShowInListOrder) {
     const auto view = show(turn);
     const QWidget* box = view->findChild<QWidget*>(QStringLiteral("limitations"));
     ASSERT_NE(box, nullptr);
-    const WrappingLabel* heading = textLabelIn(box, QStringLiteral("limitationsHeading"));
+    const WrappingLabel* heading =
+        box->findChild<WrappingLabel*>(QStringLiteral("limitationsHeading"));
     EXPECT_EQ(heading->text(), QStringLiteral("Some evidence is unavailable or limited:"));
     EXPECT_EQ(colorOf(heading), toneColor(Tone::warning));
     EXPECT_EQ(texts(*box, QStringLiteral("limitation")),
@@ -246,7 +246,7 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
                                   sources->entries()->entries().cend()};
     const auto labels = [](const QWidget* entry) {
         QStringList result;
-        for (const WrappingLabel* label : textLabelsIn(entry))
+        for (const WrappingLabel* label : entry->findChildren<WrappingLabel*>())
             result.append(label->text());
         return result;
     };
@@ -260,7 +260,7 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
     EXPECT_EQ(
         labels(entries[2]),
         (QStringList{QString(), QString(), QStringLiteral("projects · measurement time unknown")}));
-    const WrappingLabel* fact = textLabelIn(entries[0], QStringLiteral("fact"));
+    const WrappingLabel* fact = entries[0]->findChild<WrappingLabel*>(QStringLiteral("fact"));
     EXPECT_TRUE(fact->isSelectable());
 
     QTest::mouseClick(sources->header(), Qt::LeftButton);
@@ -306,7 +306,7 @@ TEST_F(TurnViewTest, AnOpenGroupBuildsOnlyTheEntriesInView) {
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries.back() != nullptr; }));
     EXPECT_GT(unbuilt(), 800);
-    const auto facts = textLabelsIn(entries.back(), QStringLiteral("fact"));
+    const auto facts = entries.back()->findChildren<WrappingLabel*>(QStringLiteral("fact"));
     ASSERT_EQ(facts.size(), 3);
     EXPECT_EQ(facts.first()->text(), QStringLiteral("free: 12"));
 }
@@ -317,7 +317,8 @@ TEST_F(TurnViewTest, SourceCountIsGroupedForTheInterfaceLanguage) {
     EXPECT_EQ(show(turn)->sources()->header()->text(), QStringLiteral("Sources (1,234)"));
     model.setLanguage(AppLanguage::russian);
     EXPECT_EQ(show(turn)->sources()->header()->text(), QStringLiteral("Источники (1\u00A0234)"));
-    EXPECT_EQ(textLabelIn(show(answered(QString())).get(), QStringLiteral("failure"))
+    EXPECT_EQ(show(answered(QString()))
+                  ->findChild<WrappingLabel*>(QStringLiteral("failure"))
                   ->spokenText()
                   .isEmpty(),
               false);

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QFont>
 
-class QLabel;
 class QWidget;
 
 namespace tarnwick {
@@ -18,11 +17,8 @@ WrappingLabel* textLabel(const QFont& font, const QColor& color, bool selectable
 void setTextColor(QWidget* widget, const QColor& color);
 // Tells assistive technology that the label heads what follows it.
 void markAsHeading(WrappingLabel* label);
-// For callers that still hold a text label as a QLabel.
-void markAsHeading(QLabel* label);
 // Keeps the label from assistive technology, for a text that the next element speaks for, or
 // for a symbol that only decorates.
-void hideFromAccessibility(WrappingLabel* label);
-void hideFromAccessibility(QLabel* symbol);
+void hideFromAccessibility(QWidget* label);
 
 } // namespace tarnwick
