@@ -88,5 +88,35 @@ TEST(TextWidget, AssistiveTechnologyHearsTheTextAsItReads) {
     }
 }
 
+// Screens set every text again on each change they draw: a text set again as it stands keeps
+// what is selected in it, and only another text puts the selection away.
+TEST(TextWidget, TheSameTextSetAgainKeepsTheSelection) {
+    for (const Format format : {Format::plain, Format::rendered}) {
+        SCOPED_TRACE(format == Format::plain ? "plain" : "rendered");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        WrappingLabel* label =
+            makeLabel(markdown, format, font(TextStyle::body), Theme::text(), true, &window);
+        layout->addWidget(label);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        label->setSelection(5, 5);
+        const QString selected = label->selectedText();
+        ASSERT_EQ(selected.size(), 5);
+        const auto show = [&](const QString& text) {
+            if (format == Format::plain)
+                label->setText(text);
+            else
+                label->showRendered(text);
+        };
+        // Equal, not shared.
+        show(QString(markdown.constData(), markdown.size()));
+        EXPECT_EQ(label->selectedText(), selected);
+        EXPECT_EQ(label->caretPosition(), 10);
+        show(markdown + u'!');
+        EXPECT_FALSE(label->hasSelectedText());
+    }
+}
+
 } // namespace
 } // namespace tarnwick

@@ -25,6 +25,8 @@ TextControl::TextControl(QObject* parent) : QObject(parent) {}
 TextControl::~TextControl() = default;
 
 void TextControl::setPlainText(const QString& text) {
+    if (shows(text, false))
+        return;
     given_ = text;
     rendered_ = false;
     ++texts_;
@@ -34,6 +36,8 @@ void TextControl::setPlainText(const QString& text) {
 }
 
 void TextControl::showRendered(const QString& source) {
+    if (shows(source, true))
+        return;
     given_ = source;
     rendered_ = true;
     const quint64 text = ++texts_;
@@ -51,6 +55,13 @@ void TextControl::showRendered(const QString& source) {
         pendingLength_ = 0;
         show(result);
     });
+}
+
+// Screens set every text again on each change they draw: the same text keeps its selection and
+// its layout.
+bool TextControl::shows(const QString& given, bool rendered) const {
+    return rendered == rendered_ && given.size() == given_.size() &&
+           (given.isSharedWith(given_) || given == given_);
 }
 
 void TextControl::show(std::shared_ptr<const StyledText> styled) {

@@ -30,8 +30,8 @@ public:
     ~TextControl() override;
 
     // Shows `text` as it stands, or `source` as `rendered` formats it: nothing selected, the
-    // caret at the start. A long source is rendered on a worker thread; until it is done the
-    // text is empty.
+    // caret at the start; the text shown already stays as it is, selection and all. A long source
+    // is rendered on a worker thread; until it is done the text is empty.
     void setPlainText(const QString& text);
     void showRendered(const QString& source);
     // The text or the source given last.
@@ -80,6 +80,8 @@ private:
     void apply(int effect);
     QMimeData* selectionData() const;
     void startDrag();
+    // Whether `given` is what is shown, as plain text or `rendered`.
+    bool shows(const QString& given, bool rendered) const;
     void show(std::shared_ptr<const StyledText> styled);
 
     QString given_;

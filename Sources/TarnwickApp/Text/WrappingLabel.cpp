@@ -3,8 +3,6 @@
 #include "TarnwickApp/Look/FocusInView.h"
 #include "TarnwickApp/Text/LabelAccessible.h"
 #include "TarnwickApp/Text/ReadOnlyTextMenu.h"
-#include "TarnwickApp/Text/RenderCache.h"
-#include "TarnwickApp/Text/Rendered.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>

@@ -33,6 +33,7 @@ public:
     ~WrappingLabel() override;
 
     // Shows `text` as it stands, never as markup: screens fill labels with what the engine sent.
+    // Either way, a text shown already stays as it is, with what is selected in it.
     void setText(const QString& text);
     // Shows `source` as `rendered` formats it. A long source is rendered on a worker thread: until
     // it is done the label is empty and as tall as the source would be.
