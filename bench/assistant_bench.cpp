@@ -235,8 +235,7 @@ BENCHMARK(scrollByJumps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 WrappingLabel* answerLabel() {
     TurnView* turn = lastTurn();
-    return turn ? dynamic_cast<WrappingLabel*>(turn->findChild<QLabel*>(QStringLiteral("answer")))
-                : nullptr;
+    return turn ? turn->findChild<WrappingLabel*>(QStringLiteral("answer")) : nullptr;
 }
 
 bool answerShown() {
@@ -477,24 +476,29 @@ BENCHMARK(keyboardInAnswerOfShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A whole answer of 8 MiB dense with emphasis copied, and another program asking for its HTML
-// at once (the window answers such a request itself): neither may hold the window, and the
-// HTML is offered once it is written.
+// A whole answer of 8 MiB dense with emphasis selected and copied, and another program asking
+// for its HTML at once (the window answers such a request itself): none may hold the window,
+// and the HTML is offered once it is written. Selecting all (drawing the selection) is timed
+// apart from the copy.
 void copyWholeDenseAnswer(benchmark::State& state) {
     const QString id = shapeId(QStringLiteral("emphasis"), 8);
-    qint64 copyStall = 0, askStall = 0, offeredMs = 0, offeredStall = 0;
-    qsizetype htmlAtOnce = 0, html = 0;
+    qint64 selectStall = 0, copyStall = 0, askStall = 0, offeredMs = 0, offeredStall = 0,
+           dropStall = 0;
+    double offeredCpu = 0;
+    qsizetype text = 0, htmlAtOnce = 0, html = 0;
     for (auto _ : state) {
         showConversation(id);
         WrappingLabel* label = answerLabel();
         label->setFocus(Qt::TabFocusReason);
         QApplication::clipboard()->clear();
+        selectStall =
+            std::max(selectStall, stallOf([label] { sendKey(label, QKeySequence::SelectAll); }));
         const bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
-        copyStall = std::max(copyStall, stallOf([label] {
-                                 sendKey(label, QKeySequence::SelectAll);
+        copyStall = std::max(copyStall, stallOf([&] {
                                  sendKey(label, QKeySequence::Copy);
+                                 text = QApplication::clipboard()->mimeData()->text().size();
                              }));
         askStall = std::max(askStall, stallOf([&] {
                                 htmlAtOnce = QApplication::clipboard()->mimeData()->html().size();
@@ -504,34 +508,41 @@ void copyWholeDenseAnswer(benchmark::State& state) {
         html = QApplication::clipboard()->mimeData()->html().size();
         runUntil([] { return true; }, 100);
         offeredStall = std::max(offeredStall, meter.longestMs());
-        QApplication::clipboard()->clear();
+        offeredCpu = std::max(offeredCpu, meter.longestCpuMs());
+        // Another copy takes its place, and the copy with its HTML is dropped.
+        dropStall = std::max(dropStall, stallOf([] { QApplication::clipboard()->clear(); }));
         label->clearFocus();
     }
-    state.counters["copy_stall_ms"] = double(copyStall);
+    state.counters["select_all_stall_ms"] = double(selectStall);
+    state.counters["copy_and_paste_text_stall_ms"] = double(copyStall);
+    state.counters["text_chars"] = double(text);
     state.counters["ask_html_at_once_stall_ms"] = double(askStall);
     state.counters["html_chars_at_once"] = double(htmlAtOnce);
     state.counters["until_html_offered_ms"] = double(offeredMs);
     state.counters["html_chars"] = double(html);
     state.counters["worst_stall_until_offered_ms"] = double(offeredStall);
+    state.counters["worst_cpu_until_offered_ms"] = offeredCpu;
+    state.counters["drop_copy_stall_ms"] = double(dropStall);
 }
 BENCHMARK(copyWholeDenseAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Scrolling back to a long answer whose view was dropped while the transcript showed its end:
-// the answer, already rendered, shows again without being rendered anew.
+// the answer, already rendered, shows again without being rendered anew. The stall until it
+// shows rendered is timed apart from laying it out to its end.
 void scrollBackToRenderedAnswer(benchmark::State& state) {
     Stage& s = stage();
     TranscriptView* transcript = s.view.transcript();
     const auto firstAnswer = [transcript]() -> WrappingLabel* {
         TurnView* first = transcript->turnViews().value(0, nullptr);
-        return first ? dynamic_cast<WrappingLabel*>(
-                           first->findChild<QLabel*>(QStringLiteral("answer")))
-                     : nullptr;
+        return first ? first->findChild<WrappingLabel*>(QStringLiteral("answer")) : nullptr;
     };
-    const auto firstShown = [&] {
+    const auto firstRendered = [&] {
         WrappingLabel* label = firstAnswer();
-        return label && !label->rendering() && label->complete();
+        return label && !label->rendering() && label->characterCount() > 0;
     };
-    qint64 firstMs = 0, backStall = 0, backMs = 0;
+    const auto firstLaidOut = [&] { return firstRendered() && firstAnswer()->complete(); };
+    qint64 firstMs = 0, renderedStall = 0, renderedMs = 0, laidOutStall = 0, laidOutMs = 0;
+    double renderedCpu = 0, laidOutCpu = 0;
     for (auto _ : state) {
         s.model.newConversation();
         runUntil([&] { return s.model.turns().isEmpty(); }, 100);
@@ -540,21 +551,35 @@ void scrollBackToRenderedAnswer(benchmark::State& state) {
         s.model.setSelected(scrolledBack);
         runUntil([&] { return !s.model.turns().isEmpty(); }, 0);
         transcript->verticalScrollBar()->setValue(0);
-        runUntil(firstShown, 0);
+        runUntil(firstLaidOut, 0);
         firstMs = std::max(firstMs, clock.elapsed());
         transcript->scrollToEnd();
         runUntil([&] { return !transcript->turnViews().contains(0); }, 200);
+        {
+            const bench::StallMeter meter;
+            clock.restart();
+            transcript->verticalScrollBar()->setValue(0);
+            runUntil(firstRendered, 0);
+            renderedMs = std::max(renderedMs, clock.elapsed());
+            // One more tick of the meter closes a stall that showing it opened.
+            runUntil([] { return true; }, 2);
+            renderedStall = std::max(renderedStall, meter.longestMs());
+            renderedCpu = std::max(renderedCpu, meter.longestCpuMs());
+        }
         const bench::StallMeter meter;
-        clock.restart();
-        transcript->verticalScrollBar()->setValue(0);
-        runUntil(firstShown, 0);
-        backMs = std::max(backMs, clock.elapsed());
+        runUntil(firstLaidOut, 0);
+        laidOutMs = std::max(laidOutMs, clock.elapsed());
         runUntil([] { return true; }, 200);
-        backStall = std::max(backStall, meter.longestMs());
+        laidOutStall = std::max(laidOutStall, meter.longestMs());
+        laidOutCpu = std::max(laidOutCpu, meter.longestCpuMs());
     }
-    state.counters["first_shown_ms"] = double(firstMs);
-    state.counters["back_until_shown_ms"] = double(backMs);
-    state.counters["back_worst_stall_ms"] = double(backStall);
+    state.counters["first_laid_out_ms"] = double(firstMs);
+    state.counters["back_until_rendered_ms"] = double(renderedMs);
+    state.counters["back_until_rendered_worst_stall_ms"] = double(renderedStall);
+    state.counters["back_until_laid_out_ms"] = double(laidOutMs);
+    state.counters["back_until_rendered_worst_cpu_ms"] = renderedCpu;
+    state.counters["back_laying_out_worst_stall_ms"] = double(laidOutStall);
+    state.counters["back_laying_out_worst_cpu_ms"] = laidOutCpu;
 }
 BENCHMARK(scrollBackToRenderedAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 

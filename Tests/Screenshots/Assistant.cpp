@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QLabel>
 
 using namespace std::chrono_literals;
 
@@ -168,9 +167,9 @@ QList<State> assistantStates() {
          [](Stage& stage) -> QCoro::Task<> {
              co_await connected(stage);
              const auto& turns = assistant(stage)->transcript()->turnViews();
-             QLabel* answer = turns.isEmpty()
-                                  ? nullptr
-                                  : turns.first()->findChild<QLabel*>(QStringLiteral("answer"));
+             QWidget* answer = turns.isEmpty()
+                                   ? nullptr
+                                   : turns.first()->findChild<QWidget*>(QStringLiteral("answer"));
              if (answer) {
                  answer->setFocus(Qt::TabFocusReason);
                  for (int word = 0; word < 4; ++word) {

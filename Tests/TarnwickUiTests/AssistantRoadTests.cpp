@@ -13,10 +13,10 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -102,9 +102,9 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
     EXPECT_EQ(view->sidebar()->rows().first()->title(),
               QStringLiteral("Which projects need attention?"));
     ASSERT_NE(lastTurn(), nullptr);
-    EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("question"))->text(),
+    EXPECT_EQ(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("question"))->text(),
               QStringLiteral("Which projects need attention?"));
-    EXPECT_NE(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
+    EXPECT_NE(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->stopButton()->isVisible());
     EXPECT_TRUE(view->composer()->field()->text().isEmpty());
 
@@ -115,17 +115,18 @@ TEST_F(AssistantRoadTest, ASuggestedQuestionTravelsToItsAnswer) {
     }));
     settle();
     ASSERT_NE(lastTurn(), nullptr);
-    const QLabel* answer = lastTurn()->findChild<QLabel*>(QStringLiteral("answer"));
+    const WrappingLabel* answer = lastTurn()->findChild<WrappingLabel*>(QStringLiteral("answer"));
     ASSERT_NE(answer, nullptr);
-    EXPECT_TRUE(answer->text().contains(QStringLiteral("needs attention first")));
-    EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("cost"))->text(),
+    EXPECT_TRUE(answer->spokenText().contains(QStringLiteral("needs attention first")));
+    EXPECT_EQ(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("cost"))->text(),
               QStringLiteral("double-model-1 · $0.0042"));
     QStringList limitations;
-    for (const QLabel* line : lastTurn()->findChildren<QLabel*>(QStringLiteral("limitation")))
+    for (const WrappingLabel* line :
+         lastTurn()->findChildren<WrappingLabel*>(QStringLiteral("limitation")))
         limitations.append(line->text());
     EXPECT_EQ(limitations, QStringList{QStringLiteral("Some snapshots carry no measurement time, "
                                                       "so their freshness is unknown.")});
-    EXPECT_EQ(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
+    EXPECT_EQ(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->sendButton()->isVisible());
     const TranscriptView* transcript = view->transcript();
     EXPECT_EQ(transcript->verticalScrollBar()->value(),
@@ -141,7 +142,7 @@ TEST_F(AssistantRoadTest, AQuestionTheEngineDeclinesShowsWhy) {
     ASSERT_TRUE(waitUntil([this] { return model->failure().has_value(); }));
     settle();
     ASSERT_TRUE(view->banner()->isVisibleTo(view.get()));
-    EXPECT_TRUE(view->banner()->titleLabel()->text().contains(
+    EXPECT_TRUE(view->banner()->titleLabel()->spokenText().contains(
         QStringLiteral("The question looks like it contains a credential.")));
     EXPECT_TRUE(model->conversations().isEmpty());
     EXPECT_FALSE(model->busy());
@@ -159,13 +160,13 @@ TEST_F(AssistantRoadTest, StopEndsTheAnswerInProgress) {
     settle();
     EXPECT_TRUE(model->busy());
     ASSERT_NE(lastTurn(), nullptr);
-    EXPECT_NE(lastTurn()->findChild<QLabel*>(QStringLiteral("working")), nullptr);
+    EXPECT_NE(lastTurn()->findChild<WrappingLabel*>(QStringLiteral("working")), nullptr);
     EXPECT_TRUE(view->composer()->stopButton()->isVisible());
 
     ASSERT_TRUE(pollUntil([this] { return lastTurnIs("cancelled"); }));
     settle();
     ASSERT_NE(lastTurn(), nullptr);
-    const QLabel* failure = lastTurn()->findChild<QLabel*>(QStringLiteral("failure"));
+    const WrappingLabel* failure = lastTurn()->findChild<WrappingLabel*>(QStringLiteral("failure"));
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->palette().color(QPalette::WindowText), Theme::muted());
     EXPECT_TRUE(view->composer()->sendButton()->isVisible());

@@ -331,7 +331,8 @@ TEST_F(AssistantWindowTest, FailureBannerOffersRefreshAndSettings) {
     QCoro::waitFor(model->refresh());
     ASSERT_TRUE(view->banner()->isVisibleTo(view.get()));
     EXPECT_EQ(view->banner()->tone(), Tone::negative);
-    EXPECT_TRUE(view->banner()->titleLabel()->text().contains(QStringLiteral("took too long")));
+    EXPECT_TRUE(
+        view->banner()->titleLabel()->spokenText().contains(QStringLiteral("took too long")));
 
     QJsonObject agentOff = readyStatus();
     agentOff.insert(QStringLiteral("agent_enabled"), false);
@@ -530,8 +531,7 @@ bool visibleAreaShownWhole(TranscriptView* transcript, qsizetype turns) {
         const QRect place = view->geometry();
         if (place.bottom() < 0 || place.top() >= height)
             continue;
-        auto* answer =
-            dynamic_cast<WrappingLabel*>(view->findChild<QLabel*>(QStringLiteral("answer")));
+        auto* answer = view->findChild<WrappingLabel*>(QStringLiteral("answer"));
         const bool whole = view->isVisible() && answer && answer->complete() &&
                            place.height() == view->heightForWidth(place.width());
         const bool own = view->turn().question == QStringLiteral("Question %1?").arg(at.key());

@@ -15,13 +15,12 @@
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Shell/DashboardCommands.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextDocument>
 #include <QWebEnginePage>
 #include <QWindow>
 
@@ -35,10 +34,8 @@ const QString builtAt = QStringLiteral("2024-03-05T14:07:09Z");
 enum Page { pagesPage, checkingPage, notBuiltPage, unavailablePage };
 
 // What a person reads in a label that shows rendered text.
-QString shown(const QLabel* label) {
-    QTextDocument document;
-    document.setHtml(label->text());
-    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+QString shown(const WrappingLabel* label) {
+    return label->spokenText().replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
 // The dashboard window on a scripted engine whose replies name the engine test double's real
@@ -241,7 +238,7 @@ TEST_F(DashboardViewTest, NotBuiltOffersTheBuild) {
     EXPECT_TRUE(panel->buildButton()->isEnabled());
     EXPECT_FALSE(panel->progress()->isVisible());
     EXPECT_TRUE(panel->failure()->isVisible());
-    EXPECT_FALSE(panel->failure()->text().isEmpty());
+    EXPECT_FALSE(shown(panel->failure()).isEmpty());
 
     dashboard(reply(QStringLiteral("stopped")));
     EXPECT_FALSE(panel->portBusy()->isVisible());

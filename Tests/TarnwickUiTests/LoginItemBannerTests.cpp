@@ -3,10 +3,10 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Model/Model.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
 #include "TarnwickApp/Upkeep/PermissionBanner.h"
 
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -49,14 +49,14 @@ TEST_F(LoginItemBannerTest, AnItemWaitingForApprovalShowsTheWarningInTheInterfac
     item.apply();
     ASSERT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->banner()->tone(), Tone::warning);
-    EXPECT_TRUE(banner->banner()->titleLabel()->text().contains(
+    EXPECT_TRUE(banner->banner()->titleLabel()->spokenText().contains(
         QStringLiteral("Project Tarnwick cannot open at login")));
-    EXPECT_TRUE(banner->banner()->detailLabel()->text().contains(
+    EXPECT_TRUE(banner->banner()->detailLabel()->spokenText().contains(
         QStringLiteral("startup applications settings")));
     EXPECT_EQ(banner->openButton()->text(), QStringLiteral("Open Startup Applications"));
 
     model.setLanguage(AppLanguage::russian);
-    EXPECT_TRUE(banner->banner()->titleLabel()->text().contains(
+    EXPECT_TRUE(banner->banner()->titleLabel()->spokenText().contains(
         QStringLiteral("Project Tarnwick не может открываться при входе в систему")));
     EXPECT_EQ(banner->openButton()->text(), QStringLiteral("Открыть автозапуск"));
 }

@@ -3,11 +3,16 @@
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Look/WindowStyle.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -30,11 +35,30 @@ TEST(BannerLook, TitleIsRenderedWithoutClickableLinks) {
     Banner banner;
     banner.set(Tone::info, QStringLiteral("gearshape"),
                QStringLiteral("*Soon* see [the guide](https://x.org)"));
-    const QString title = banner.titleLabel()->text();
-    EXPECT_TRUE(title.contains(QStringLiteral("<i>Soon</i>")));
-    EXPECT_FALSE(title.contains(QStringLiteral("<a")));
-    EXPECT_EQ(banner.titleLabel()->textFormat(), Qt::RichText);
-    EXPECT_TRUE(banner.titleLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    WrappingLabel* title = banner.titleLabel();
+    // The emphasis marks and the link's address are gone: only the link's text shows.
+    EXPECT_EQ(title->characters(), QStringLiteral("Soon see the guide"));
+    ASSERT_TRUE(title->isSelectable());
+
+    // A copy of the whole title keeps the emphasis and holds no link.
+    banner.show();
+    title->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(title, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied->hasHtml(); }, 60000));
+    QTextDocument document;
+    document.setHtml(copied->html());
+    QStringList italic;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto run = block.begin(); !run.atEnd(); ++run) {
+            EXPECT_FALSE(run.fragment().charFormat().isAnchor())
+                << run.fragment().text().toStdString();
+            if (run.fragment().charFormat().fontItalic())
+                italic.append(run.fragment().text());
+        }
+    }
+    EXPECT_EQ(italic, QStringList{QStringLiteral("Soon")});
 }
 
 TEST(BannerLook, FillsWithTheToneAndDrawsTheBottomLine) {
@@ -64,7 +88,7 @@ TEST(BannerLook, IsAsTallAsItsWrappedLines) {
         window.show();
         layout->activate();
         EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width())) << width;
-        const QLabel* title = banner->titleLabel();
+        const WrappingLabel* title = banner->titleLabel();
         EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
     }
 }

@@ -3,7 +3,7 @@
 #include "ShownText.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Text/StyledText.h"
+#include "TarnwickApp/Text/Rendered.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -34,7 +34,7 @@ struct SideBySide {
         label->setGeometry(0, 0, width, label->heightForWidth(width));
         EXPECT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
         label->setGeometry(0, 0, width, label->heightForWidth(width));
-        view = referenceView(label, &window);
+        view = referenceView(label, format, &window);
         view->move(width + 20, 0);
         view->show();
         window.resize(2 * width + 40, std::max(label->height(), view->height()));
@@ -42,7 +42,7 @@ struct SideBySide {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     QWidget window;
-    QLabel* label = nullptr;
+    WrappingLabel* label = nullptr;
     QTextEdit* view = nullptr;
 };
 
@@ -261,7 +261,7 @@ TEST(LabelCaret, EachParagraphReadsInItsOwnDirection) {
 TEST(LabelCaret, TheKeyboardInALongAnswerBringsNoView) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(QStringLiteral("An answer line with *emphasis*. ").repeated(8000),
                   Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     layout->addWidget(label);
@@ -275,8 +275,7 @@ TEST(LabelCaret, TheKeyboardInALongAnswerBringsNoView) {
     press(label, {{K::SelectNextWord, 3}, {K::SelectNextLine, 2}, {K::SelectEndOfDocument}});
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
     EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
-    EXPECT_EQ(wrappingOf(label)->caretPosition(),
-              int(styledText(label->text(), Qt::RichText).text.size()));
+    EXPECT_EQ(wrappingOf(label)->caretPosition(), int(renderedText(label->text())->text.size()));
 }
 
 // Keys that go beyond the part of a long answer laid out so far leave the caret on the text,
@@ -284,7 +283,7 @@ TEST(LabelCaret, TheKeyboardInALongAnswerBringsNoView) {
 TEST(LabelCaret, KeysInATextStillBeingLaidOut) {
     const QString text = QStringLiteral("- a short line\n").repeated(40000);
     QWidget window;
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     window.resize(width, 400);
     label->setGeometry(0, 0, width, 400);
@@ -294,7 +293,7 @@ TEST(LabelCaret, KeysInATextStillBeingLaidOut) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
     label->setFocus(Qt::TabFocusReason);
     const WrappingLabel* wrapping = wrappingOf(label);
-    const int size = int(styledText(label->text(), Qt::RichText).text.size());
+    const int size = int(renderedText(label->text())->text.size());
     press(label, {{K::SelectEndOfDocument}});
     EXPECT_EQ(wrapping->caretPosition(), size);
     press(label, {{K::SelectPreviousLine, 3},
@@ -386,7 +385,7 @@ TEST(LabelCaret, TheScrollAreaKeepsTheCaretInSight) {
         SCOPED_TRACE(transcriptLike);
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
-        QLabel* label =
+        WrappingLabel* label =
             makeLabel(QStringLiteral("- a line of the answer\n").repeated(300), Format::rendered,
                       font(TextStyle::body), Theme::text(), true, column);
         layout->addWidget(label);

@@ -1,4 +1,5 @@
 #include "AccessibilityBus.h"
+#include "RenderedHtml.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -37,7 +38,7 @@ TEST(LabelScreenReaderChild, ShowsAnAnswer) {
         GTEST_SKIP() << "runs in a process of its own, started by the test below";
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(answer, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     layout->addWidget(label);
     window.resize(480, 600);
@@ -94,7 +95,7 @@ TEST(LabelScreenReader, ReadsAnAnswerThroughTheTextInterface) {
     }
 
     QTextDocument document;
-    document.setHtml(rendered(answer));
+    document.setHtml(renderedHtml(answer));
     const QString heard = document.toPlainText();
     std::optional<AccessibilityBus::Element> application;
     const AccessibilityBus::Element* label = nullptr;

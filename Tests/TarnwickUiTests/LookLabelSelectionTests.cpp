@@ -1,5 +1,6 @@
 #include "LabelTexts.h"
 #include "ReferenceView.h"
+#include "RenderedHtml.h"
 #include "ShownText.h"
 #include "Support/VirtualServer.h"
 #include "TarnwickApp/Assistant/Labels.h"
@@ -34,7 +35,7 @@ constexpr int width = 360;
 // A label shown at its height in a window of its own, laid out to its end, and active when
 // asked to be.
 struct Shown {
-    Shown(const QString& text, Format format, bool active = true) {
+    Shown(const QString& text, Format format, bool active = true) : format(format) {
         label = makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &window);
         window.resize(width + 20, 200);
         window.show();
@@ -49,7 +50,8 @@ struct Shown {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     QWidget window;
-    QLabel* label = nullptr;
+    Format format;
+    WrappingLabel* label = nullptr;
 };
 
 // Where a gesture lands: a share of the text's width and height.
@@ -175,7 +177,7 @@ TEST(LabelSelection, SelectsAndCopiesAsTheTextView) {
         const Outcome label = copied(drawn.label, wrappingOf(drawn.label)->selectedText());
 
         Shown viewed(text.text, text.format);
-        QTextEdit* view = referenceView(viewed.label, &viewed.window);
+        QTextEdit* view = referenceView(viewed.label, viewed.format, &viewed.window);
         view->show();
         ASSERT_EQ(view->viewport()->size(), drawn.label->contentsRect().size());
         named.gesture(view->viewport(),
@@ -214,7 +216,7 @@ QAction* itemNamed(const QMenu* menu, const char* name) {
 TEST(LabelSelection, TheMenuOffersCopyAndSelectAllAsTheTextView) {
     const QString text = QStringLiteral("Disk space is *low* on alpha.");
     Shown viewed(text, Format::rendered);
-    QTextEdit* view = referenceView(viewed.label, &viewed.window);
+    QTextEdit* view = referenceView(viewed.label, viewed.format, &viewed.window);
     Shown drawn(text, Format::rendered);
     for (const bool selected : {false, true}) {
         SCOPED_TRACE(selected);
@@ -266,7 +268,7 @@ TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
     auto* holder = new QWidget(&viewed.window);
     holder->setGeometry(viewed.label->geometry());
     viewed.label->hide();
-    QTextEdit* view = referenceView(viewed.label, holder);
+    QTextEdit* view = referenceView(viewed.label, viewed.format, holder);
     view->move(viewed.label->contentsRect().topLeft());
     holder->show();
     const QImage unselected = holder->grab().toImage();
@@ -306,7 +308,7 @@ TEST(LabelSelectionOnX11, FillsTheSelectionClipboardAsTheTextView) {
 
         QApplication::clipboard()->clear(QClipboard::Selection);
         Shown viewed(text.text, text.format, false);
-        QTextEdit* shownView = referenceView(viewed.label, &viewed.window);
+        QTextEdit* shownView = referenceView(viewed.label, viewed.format, &viewed.window);
         shownView->show();
         QWidget* view = shownView->viewport();
         named.gesture(view, [&](At at) { return pointIn(view, QPoint(), at); });
@@ -366,9 +368,9 @@ TEST(LabelSelection, WordsAreTheTextViewsWords) {
     };
     for (const Case& tested : cases) {
         SCOPED_TRACE(tested.name);
-        const QString html = rendered(tested.source);
-        const auto styled = std::make_shared<const StyledText>(styledText(html, Qt::RichText));
-        const SelectableText text(styled, html, Qt::RichText, QFont());
+        const QString html = renderedHtml(tested.source);
+        const auto styled = std::make_shared<const StyledText>(rendered(tested.source));
+        const SelectableText text(styled, QString(), QFont());
         QTextDocument document;
         document.setHtml(html);
         QList<int> positions = tested.positions;

@@ -1,4 +1,5 @@
 #include "LabelTexts.h"
+#include "RenderedHtml.h"
 #include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/Banner.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -58,9 +60,9 @@ struct Column {
 };
 
 // A selectable answer's text at the foot of `column`.
-QLabel* addAnswer(Column& column, const QString& text) {
-    QLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true,
-                              &column.window);
+WrappingLabel* addAnswer(Column& column, const QString& text) {
+    WrappingLabel* label = makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(),
+                                     true, &column.window);
     column.add(label);
     return label;
 }
@@ -74,21 +76,22 @@ QPushButton* addElsewhere(Column& column) {
 
 struct Maker {
     const char* name;
-    std::function<QLabel*(Column&, const QString&)> make;
+    std::function<WrappingLabel*(Column&, const QString&)> make;
 };
 
 const Maker makers[] = {
     {"answer", addAnswer},
     {"question",
      [](Column& column, const QString& text) {
-         QLabel* label = makeLabel(text, Format::plain, font(TextStyle::title3), Theme::text(),
-                                   true, &column.window);
+         WrappingLabel* label = makeLabel(text, Format::plain, font(TextStyle::title3),
+                                          Theme::text(), true, &column.window);
          column.add(label);
          return label;
      }},
     {"plain text",
      [](Column& column, const QString& text) {
-         QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+         WrappingLabel* label =
+             textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
          label->setText(text);
          column.add(label);
          return label;
@@ -114,7 +117,7 @@ TEST(WrappingLabelLook, AWordLongerThanTheLineBreaksInsideAndShowsWhole) {
     for (const Maker& maker : makers) {
         SCOPED_TRACE(maker.name);
         Column column(320);
-        const QLabel* label = maker.make(column, QStringLiteral("Open ") + longPath + u'.');
+        const WrappingLabel* label = maker.make(column, QStringLiteral("Open ") + longPath + u'.');
         column.show();
         EXPECT_GE(lineWidths(label).size(), 3);
         expectShownWhole(label);
@@ -123,7 +126,7 @@ TEST(WrappingLabelLook, AWordLongerThanTheLineBreaksInsideAndShowsWhole) {
 
 TEST(WrappingLabelLook, WordsThatFitStillBreakOnlyBetweenWords) {
     Column column(200);
-    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    WrappingLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota");
     label->setText(words);
     column.add(label);
@@ -136,7 +139,7 @@ TEST(WrappingLabelLook, WordsThatFitStillBreakOnlyBetweenWords) {
 
 TEST(WrappingLabelLook, ANewTextReplacesTheShownOneAndItsHeight) {
     Column column(320);
-    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    WrappingLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     label->setText(QStringLiteral("short"));
     column.add(label);
     column.show();
@@ -153,8 +156,8 @@ TEST(WrappingLabelLook, ANewTextReplacesTheShownOneAndItsHeight) {
 
 TEST(WrappingLabelLook, CopyGivesTheTextAsItStands) {
     Column column(240);
-    QLabel* label = makeLabel(longPath, Format::rendered, font(TextStyle::body), Theme::text(),
-                              true, &column.window);
+    WrappingLabel* label = makeLabel(longPath, Format::rendered, font(TextStyle::body),
+                                     Theme::text(), true, &column.window);
     column.add(label);
     column.activate();
     QApplication::clipboard()->clear();
@@ -178,7 +181,7 @@ int viewHeight(const QString& text, Format format, const QFont& font, int width)
     if (format == Format::plain)
         document.setPlainText(text);
     else
-        document.setHtml(rendered(text));
+        document.setHtml(renderedHtml(text));
     document.setTextWidth(width);
     return int(std::ceil(document.size().height()));
 }
@@ -189,8 +192,8 @@ TEST(WrappingLabelLook, ShowsTheTextInTheLabelsFontUnderAStyleSheet) {
     Column column(400);
     column.window.setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
     const QString text = QStringLiteral("What is happening?");
-    QLabel* label = makeLabel(text, Format::plain, fixedFont(28, QFont::Bold), Theme::text(), false,
-                              &column.window);
+    WrappingLabel* label = makeLabel(text, Format::plain, fixedFont(28, QFont::Bold), Theme::text(),
+                                     false, &column.window);
     column.add(label);
     column.activate();
     EXPECT_GE(label->height(), QFontMetrics(fixedFont(28, QFont::Bold)).lineSpacing());
@@ -222,7 +225,7 @@ TEST(WrappingLabelLook, ATallerLabelPlacesItsTextByItsAlignment) {
         int expectedTop; // of the text in a label 100 high, one line of text being `line` high
     };
     QWidget holder;
-    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &holder);
+    WrappingLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &holder);
     label->setText(QStringLiteral("One line"));
     const int line = label->heightForWidth(300);
     for (const Case& placed : {Case{Qt::AlignLeft | Qt::AlignVCenter, (100 - line) / 2},
@@ -275,9 +278,9 @@ Heard heard(QWidget* widget) {
 }
 
 // The text in a label of `column`, shown and active, once it is rendered.
-QLabel* shownIn(Column& column, const LabelText& text, bool selectable) {
-    QLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
-                              selectable, &column.window);
+WrappingLabel* shownIn(Column& column, const LabelText& text, bool selectable) {
+    WrappingLabel* label = makeLabel(text.text, text.format, font(TextStyle::body), Theme::text(),
+                                     selectable, &column.window);
     column.add(label);
     column.activate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
@@ -290,12 +293,13 @@ TEST(WrappingLabelLook, AssistiveTechnologyHearsTheLabelAsQtsOwn) {
     for (const LabelText& text : labelTexts) {
         SCOPED_TRACE(text.name);
         Column column(320);
-        QLabel* label = shownIn(column, text, false);
+        WrappingLabel* label = shownIn(column, text, false);
         ASSERT_FALSE(wrappingOf(label)->rendering());
         auto* own = new QLabel(&column.window);
-        own->setTextFormat(label->textFormat());
-        own->setText(label->text());
-        own->setTextInteractionFlags(label->textInteractionFlags());
+        const bool rich = text.format == Format::rendered;
+        own->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
+        own->setText(rich ? renderedHtml(text.text) : text.text);
+        own->setTextInteractionFlags(Qt::NoTextInteraction);
         own->setGeometry(label->geometry());
         own->show();
         EXPECT_EQ(heard(label), heard(own));
@@ -310,11 +314,11 @@ TEST(WrappingLabelLook, AssistiveTechnologyReadsSelectableTextAsATextView) {
     for (const LabelText& text : labelTexts) {
         SCOPED_TRACE(text.name);
         Column column(320);
-        QLabel* label = shownIn(column, text, true);
+        WrappingLabel* label = shownIn(column, text, true);
         ASSERT_FALSE(wrappingOf(label)->rendering());
         QTextDocument document;
         if (text.format == Format::rendered)
-            document.setHtml(rendered(text.text));
+            document.setHtml(renderedHtml(text.text));
         else
             document.setPlainText(text.text);
         const QString plain = document.toPlainText();
@@ -361,12 +365,12 @@ TEST(WrappingLabelLook, AssistiveTechnologyReadsSelectableTextAsATextView) {
 // A label kept from assistive technology is heard as nothing, and a heading as a heading.
 TEST(WrappingLabelLook, AssistiveTechnologyHearsHiddenLabelsAndHeadingsAsMarked) {
     Column column(240);
-    QLabel* hidden = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
+    WrappingLabel* hidden = textLabel(font(TextStyle::body), Theme::text(), true, &column.window);
     // Marked first, as screens mark them: the toolkit makes a label's interface when its text
     // is first set.
     hideFromAccessibility(hidden);
     hidden->setText(QStringLiteral("Your phrase: blue sky"));
-    QLabel* heading = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    WrappingLabel* heading = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     markAsHeading(heading);
     heading->setText(QStringLiteral("Sources"));
     column.add(hidden);
@@ -395,7 +399,7 @@ TEST(WrappingLabelLook, OnlyTextThatCanBeSelectedTakesClicks) {
         SCOPED_TRACE(selectable);
         Holder holder;
         auto* layout = new QVBoxLayout(&holder);
-        QLabel* label = textLabel(font(TextStyle::body), Theme::text(), selectable, &holder);
+        WrappingLabel* label = textLabel(font(TextStyle::body), Theme::text(), selectable, &holder);
         label->setText(QStringLiteral("A line of text"));
         layout->addWidget(label);
         holder.resize(240, 80);
@@ -412,7 +416,7 @@ TEST(WrappingLabelLook, DrawsItsOwnTextUntilItIsUsed) {
     for (const Maker& maker : makers) {
         SCOPED_TRACE(maker.name);
         Column column(320);
-        QLabel* label = maker.make(column, QStringLiteral("Disk space is low on alpha."));
+        WrappingLabel* label = maker.make(column, QStringLiteral("Disk space is low on alpha."));
         column.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(label->findChild<QTextEdit*>(), nullptr);
@@ -425,7 +429,7 @@ TEST(WrappingLabelLook, DrawsItsOwnTextUntilItIsUsed) {
 TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
-    QLabel* label = addAnswer(column, text);
+    WrappingLabel* label = addAnswer(column, text);
     QPushButton* elsewhere = addElsewhere(column);
     column.activate();
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 2));
@@ -452,7 +456,7 @@ TEST(WrappingLabelLook, ADragSelectsAndTheSelectionStaysUntilAClick) {
 // elsewhere, and no view comes.
 TEST(WrappingLabelLook, TheKeyboardSelectsInTheLabelItself) {
     Column column(320);
-    QLabel* label = addAnswer(column, QStringLiteral("Disk space is low on alpha."));
+    WrappingLabel* label = addAnswer(column, QStringLiteral("Disk space is low on alpha."));
     QPushButton* elsewhere = addElsewhere(column);
     column.activate();
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, label->height() / 2));
@@ -477,7 +481,7 @@ TEST(WrappingLabelLook, TheKeyboardSelectsInTheLabelItself) {
 TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
     Column column(320);
     const QString text = QStringLiteral("Disk space is low on alpha.");
-    QLabel* label = addAnswer(column, text);
+    WrappingLabel* label = addAnswer(column, text);
     int triggered = 0;
     for (const QKeySequence::StandardKey key :
          {QKeySequence::Copy, QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
@@ -504,7 +508,7 @@ TEST(WrappingLabelLook, TheWindowsShortcutsLeaveCopyingToTheLabel) {
 // Assistive technology listening changes nothing in how a label draws its text.
 TEST(WrappingLabelLook, AssistiveTechnologyListeningBringsNoView) {
     Column column(320);
-    QLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    WrappingLabel* label = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     label->setText(QStringLiteral("Connected"));
     column.add(label);
     column.show();
@@ -537,15 +541,15 @@ TEST(WrappingLabelLook, TextOfAnyShapeIsLaidOutWhole) {
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         Column column(300);
-        QLabel* label = makeLabel(shape.text, shape.format, font(TextStyle::body), Theme::text(),
-                                  true, &column.window);
+        WrappingLabel* label = makeLabel(shape.text, shape.format, font(TextStyle::body),
+                                         Theme::text(), true, &column.window);
         column.add(label);
         column.show();
         const auto laidOut = [&] {
             const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
             return lines.isEmpty() ? 0 : lines.last().start + lines.last().length;
         };
-        const int length = int(styledText(label->text(), label->textFormat()).text.size());
+        const int length = label->characterCount();
         ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut() == length; }, 60000));
         // Lines follow each other; only the last may be empty, as after a final line break.
         int expectedStart = 0;
@@ -575,7 +579,7 @@ TEST(WrappingLabelLook, HeightsAreThoseOfTheTextView) {
             for (const int width : {120, 320, 700}) {
                 SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
                 QWidget holder;
-                QLabel* label =
+                WrappingLabel* label =
                     makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &holder);
                 EXPECT_EQ(label->heightForWidth(width),
                           viewHeight(text, format, label->font(), width));
@@ -587,7 +591,7 @@ TEST(WrappingLabelLook, HeightsAreThoseOfTheTextView) {
 // A label told not to wrap keeps each line whole, however narrow it is.
 TEST(WrappingLabelLook, ALabelThatDoesNotWrapKeepsItsLinesWhole) {
     Column column(120);
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(QStringLiteral("an identifier that is far wider than the column"), Format::plain,
                   font(TextStyle::caption), Theme::text(), false, &column.window);
     label->setWordWrap(false);
@@ -603,7 +607,7 @@ TEST(WrappingLabelLook, CutsFallBetweenCharacters) {
     const QString text = QStringLiteral("e\u0301\u0302").repeated(12000);
     // Far wider than a line of it fits, so that only the cuts end its lines.
     QWidget holder;
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(text, Format::plain, font(TextStyle::body), Theme::text(), false, &holder);
     label->setWordWrap(false);
     holder.resize(400, 40);
@@ -622,16 +626,18 @@ TEST(WrappingLabelLook, CutsFallBetweenCharacters) {
 // A change of font, style or colours lays the text out anew and keeps what is selected and
 // where the caret stands.
 TEST(WrappingLabelLook, TheSelectionOutlivesAChangeOfLook) {
-    const std::pair<const char*, std::function<void(QLabel*)>> changes[] = {
-        {"font", [](QLabel* label) { label->setFont(font(TextStyle::title2)); }},
-        {"colours", [](QLabel* label) { setTextColor(label, Theme::muted()); }},
+    const std::pair<const char*, std::function<void(WrappingLabel*)>> changes[] = {
+        {"font", [](WrappingLabel* label) { label->setFont(font(TextStyle::title2)); }},
+        {"colours", [](WrappingLabel* label) { setTextColor(label, Theme::muted()); }},
         {"style sheet",
-         [](QLabel* label) { label->setStyleSheet(QStringLiteral("QLabel { margin: 2px; }")); }},
+         [](WrappingLabel* label) {
+             label->setStyleSheet(QStringLiteral("QWidget { margin: 2px; }"));
+         }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         Column column(320);
-        QLabel* label = addAnswer(column, QStringLiteral("Disk space is *low* on alpha."));
+        WrappingLabel* label = addAnswer(column, QStringLiteral("Disk space is *low* on alpha."));
         column.activate();
         label->setFocus(Qt::TabFocusReason);
         QTest::keyClick(label, Qt::Key_Right, Qt::ControlModifier);
@@ -649,15 +655,17 @@ TEST(WrappingLabelLook, TheSelectionOutlivesAChangeOfLook) {
 // A text set while a long answer is still being rendered stays: the render that lands later
 // does not replace it.
 TEST(WrappingLabelLook, ATextSetWhileRenderingStays) {
-    for (const Qt::TextFormat format : {Qt::PlainText, Qt::RichText}) {
+    for (const Format format : {Format::plain, Format::rendered}) {
         SCOPED_TRACE(int(format));
         Column column(320);
         // A text of its own: one rendered before would show at once.
-        QLabel* label = addAnswer(
+        WrappingLabel* label = addAnswer(
             column, QStringLiteral("A line set aside %1. ").arg(int(format)).repeated(4000));
         ASSERT_TRUE(wrappingOf(label)->rendering());
-        label->setTextFormat(format);
-        label->setText(QStringLiteral("Replaced"));
+        if (format == Format::rendered)
+            label->showRendered(QStringLiteral("Replaced"));
+        else
+            label->setText(QStringLiteral("Replaced"));
         column.show();
         QTest::qWait(200);
         textPool().waitForDone();
@@ -674,11 +682,12 @@ TEST(WrappingLabelLook, TabReachesSelectableTexts) {
     Column column(320);
     auto* before = new QPushButton(QStringLiteral("Before"), &column.window);
     column.add(before);
-    QLabel* question = makeLabel(QStringLiteral("How full is the disk?"), Format::plain,
-                                 font(TextStyle::title3), Theme::text(), true, &column.window);
+    WrappingLabel* question =
+        makeLabel(QStringLiteral("How full is the disk?"), Format::plain, font(TextStyle::title3),
+                  Theme::text(), true, &column.window);
     column.add(question);
-    QLabel* answer = addAnswer(column, QStringLiteral("It is *full*."));
-    QLabel* fixed = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
+    WrappingLabel* answer = addAnswer(column, QStringLiteral("It is *full*."));
+    WrappingLabel* fixed = textLabel(font(TextStyle::body), Theme::text(), false, &column.window);
     fixed->setText(QStringLiteral("Not selectable"));
     column.add(fixed);
     QPushButton* after = addElsewhere(column);

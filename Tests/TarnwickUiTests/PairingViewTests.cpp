@@ -161,7 +161,7 @@ TEST_F(PairingViewTest, CodeKeysFingerprintAndReasonReadAsSent) {
     EXPECT_EQ(probe.text(QStringLiteral("passkeyNotice")),
               QStringLiteral("Your passkey signs on the hub's page, which is not live yet. "
                              "Nothing has been signed."));
-    const QFont code = probe.find<QLabel>(QStringLiteral("code"))->font();
+    const QFont code = probe.find(QStringLiteral("code"))->font();
     EXPECT_EQ(code.pointSizeF(), 44);
     // Every digit and letter takes the same width, whether or not the face calls itself fixed.
     const QFontMetricsF metrics(code);
@@ -179,7 +179,8 @@ TEST_F(PairingViewTest, CodeKeysFingerprintAndReasonReadAsSent) {
                                         {{QStringLiteral("reason"), QStringLiteral("<b>no</b>")}}));
     QCoro::waitFor(model->pairingStep(QStringLiteral("status")));
     EXPECT_EQ(probe.text(QStringLiteral("reason")), QStringLiteral("Reason: <b>no</b>"));
-    EXPECT_EQ(probe.find<QLabel>(QStringLiteral("reason"))->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.findChild<WrappingLabel*>(QStringLiteral("reason"))->characters(),
+              QStringLiteral("Reason: <b>no</b>"));
 
     model->setLanguage(AppLanguage::russian);
     EXPECT_EQ(probe.text(QStringLiteral("reason")), QStringLiteral("Причина: <b>no</b>"));
@@ -196,7 +197,8 @@ TEST_F(PairingViewTest, BeforeTheFirstReplyOnlyProgressAndAFailedPollsBanner) {
     auto* banner = view.findChild<Banner*>();
     ASSERT_TRUE(banner && banner->isVisibleTo(&view));
     EXPECT_EQ(banner->tone(), Tone::negative);
-    EXPECT_THAT(banner->titleLabel()->text().toStdString(), testing::HasSubstr("took too long"));
+    EXPECT_THAT(banner->titleLabel()->spokenText().toStdString(),
+                testing::HasSubstr("took too long"));
 
     engine.answer(ceremony, screenReply(QStringLiteral("not-paired")));
     clock->advance(5s);
@@ -374,7 +376,7 @@ TEST_F(PairingWalkTest, AStartWhileAPairingIsUnderWayShowsWhyNothingStarted) {
               (Failure{QStringLiteral("ceremony-in-progress"), std::nullopt}));
     const auto* banner = view->findChild<Banner*>();
     ASSERT_TRUE(banner && banner->isVisibleTo(view.get()));
-    EXPECT_THAT(banner->titleLabel()->text().toStdString(),
+    EXPECT_THAT(banner->titleLabel()->spokenText().toStdString(),
                 testing::HasSubstr("A pairing is already under way on this machine."));
     EXPECT_EQ(title(), QStringLiteral("Pair this machine"));
 }

@@ -1,5 +1,6 @@
 #include "ReferenceView.h"
 
+#include "RenderedHtml.h"
 #include "TarnwickApp/Text/Rendered.h"
 
 #include <QMimeData>
@@ -35,7 +36,7 @@ protected:
 
 } // namespace
 
-QTextEdit* referenceView(const QLabel* label, QWidget* parent) {
+QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* parent) {
     auto* view = new ReferenceView(parent);
     view->setReadOnly(true);
     view->setFrameShape(QFrame::NoFrame);
@@ -44,7 +45,9 @@ QTextEdit* referenceView(const QLabel* label, QWidget* parent) {
     view->setLineWrapMode(QTextEdit::WidgetWidth);
     view->viewport()->setAutoFillBackground(false);
     view->document()->setDocumentMargin(0);
-    view->setTextInteractionFlags(label->textInteractionFlags());
+    view->setTextInteractionFlags(label->isSelectable()
+                                      ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                      : Qt::NoTextInteraction);
     view->setFont(label->font());
     QPalette palette = view->palette();
     palette.setColor(QPalette::Text, label->palette().color(label->foregroundRole()));
@@ -55,11 +58,10 @@ QTextEdit* referenceView(const QLabel* label, QWidget* parent) {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     view->document()->setDefaultTextOption(option);
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    const bool rich = format == Format::rendered;
     view->setProperty(renderedProperty, rich);
     if (rich)
-        view->setHtml(label->text());
+        view->setHtml(renderedHtml(label->text()));
     else
         view->setPlainText(label->text());
     // As wide as the label's text first, then as tall as the text is at that width.

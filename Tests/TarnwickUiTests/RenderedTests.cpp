@@ -1,4 +1,3 @@
-#include "ShownText.h"
 
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -9,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
-#include <QLabel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -23,31 +21,44 @@
 namespace tarnwick {
 namespace {
 
-// What a label shows for the rendered text: the characters, with <i>, <b>, <code> and <a>
+// What a label shows of the rendered text: its characters, with <i>, <b>, <code> and <a>
 // around the runs drawn in emphasis, strong, monospaced or as a link.
-QString shown(const QString& html) {
-    QTextDocument document;
-    document.setHtml(html);
+QString shown(const StyledText& styled) {
     QString result;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            result += u'\n';
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextCharFormat format = fragment.fragment().charFormat();
-            QString text = fragment.fragment().text();
-            text.replace(QChar::LineSeparator, u'\n');
-            if (format.fontFixedPitch() ||
-                format.fontFamilies().toStringList().contains(QStringLiteral("monospace")))
-                text = QStringLiteral("<code>%1</code>").arg(text);
-            if (format.fontItalic())
-                text = QStringLiteral("<i>%1</i>").arg(text);
-            if (format.fontWeight() >= QFont::Bold)
-                text = QStringLiteral("<b>%1</b>").arg(text);
-            if (format.isAnchor() || !format.anchorHref().isEmpty())
-                text = QStringLiteral("<a>%1</a>").arg(text);
-            result += text;
+    QString part;
+    QString wrapping = QStringLiteral("%1");
+    const auto flush = [&] {
+        result += wrapping.arg(part);
+        part.clear();
+    };
+    const auto add = [&](int from, int to, const QTextCharFormat& format) {
+        if (from >= to)
+            return;
+        QString wrap = QStringLiteral("%1");
+        if (format.fontFixedPitch() ||
+            format.fontFamilies().toStringList().contains(QStringLiteral("monospace")))
+            wrap = QStringLiteral("<code>%1</code>").arg(wrap);
+        if (format.fontItalic())
+            wrap = QStringLiteral("<i>%1</i>").arg(wrap);
+        if (format.fontWeight() >= QFont::Bold)
+            wrap = QStringLiteral("<b>%1</b>").arg(wrap);
+        if (format.isAnchor() || !format.anchorHref().isEmpty())
+            wrap = QStringLiteral("<a>%1</a>").arg(wrap);
+        // Runs drawn alike read as one.
+        if (wrap != wrapping) {
+            flush();
+            wrapping = wrap;
         }
+        part += styled.text.mid(from, to - from).replace(QChar::LineSeparator, u'\n');
+    };
+    int at = 0;
+    for (const QTextLayout::FormatRange& run : styled.formats) {
+        add(at, run.start, {});
+        add(run.start, run.start + run.length, run.format);
+        at = run.start + run.length;
     }
+    add(at, int(styled.text.size()), {});
+    flush();
     return result;
 }
 
@@ -160,16 +171,16 @@ TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
     const QString text = QStringLiteral("Start it with `%1`, then try again.").arg(command);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLabel* label =
+    WrappingLabel* label =
         makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, &window);
     layout->addWidget(label);
-    const QString drawn = styledText(label->text(), label->textFormat()).text;
+    const QString drawn = label->characters();
     int breaks = 0;
     for (int width = 240; width <= 640; width += 3) {
         window.setFixedWidth(width);
         window.show();
         layout->activate();
-        const QList<LaidOutText::Line> lines = wrappingOf(label)->lines();
+        const QList<LaidOutText::Line> lines = label->lines();
         for (qsizetype index = 1; index < lines.size(); ++index) {
             const qsizetype start = lines[index].start;
             EXPECT_NE(drawn[start - 1], u'-') << width;
@@ -190,7 +201,7 @@ TEST(Rendered, ACommandBreaksOnlyAtItsSpacesAndCopiesAsWritten) {
 TEST(Rendered, NeverProducesALink) {
     for (const QString& text : {QStringLiteral("[a](https://x.org)"), QStringLiteral("<x@y.org>"),
                                 QStringLiteral("[a](javascript:alert(1))")})
-        EXPECT_FALSE(rendered(text).contains(QStringLiteral("<a"))) << text.toStdString();
+        EXPECT_FALSE(shown(rendered(text)).contains(QStringLiteral("<a>"))) << text.toStdString();
 }
 
 TEST(Rendered, NullCharacterBecomesTheReplacementCharacter) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TarnwickApp/Text/WrappingLabel.h"
+
 #include <QAbstractButton>
-#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -21,7 +22,7 @@ public:
         return widget && widget->isVisibleTo(screen_);
     }
     QString text(const QString& name) const {
-        if (const auto* label = find<QLabel>(name))
+        if (const auto* label = find<WrappingLabel>(name))
             return label->text();
         if (const auto* button = find<QAbstractButton>(name))
             return button->text();

@@ -24,7 +24,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocumentFragment>
 
 #include <gmock/gmock.h>
 
@@ -142,7 +141,7 @@ protected:
     // Every text the window holds, shown or not.
     QStringList widgetTexts() const {
         QStringList texts;
-        for (const QLabel* label : view->findChildren<QLabel*>())
+        for (const WrappingLabel* label : view->findChildren<WrappingLabel*>())
             texts.append(label->text());
         for (const QLineEdit* edit : view->findChildren<QLineEdit*>())
             texts.append(edit->text());
@@ -400,7 +399,7 @@ TEST_F(SecretWindowTest, AKeyTheSlotAlreadyHoldsIsDeclinedAndTheRequestStays) {
     const Banner* banner = view->findChild<Banner*>();
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisibleTo(view.get()));
-    EXPECT_TRUE(banner->titleLabel()->text().contains(
+    EXPECT_TRUE(banner->titleLabel()->spokenText().contains(
         QStringLiteral("This is the value the slot already holds. Nothing was saved.")));
     EXPECT_EQ(probe().text(QStringLiteral("heading")), QStringLiteral("deployer asks for a key"));
     EXPECT_THAT(answers(), ElementsAre(QStringLiteral("store sreq_a")));
@@ -476,8 +475,7 @@ TEST_F(SecretWindowTest, OnlyAnInnerLineBreakIsRefused) {
     awaitAnswer();
     auto* banner = view->findChild<Banner*>();
     ASSERT_TRUE(banner && banner->isVisibleTo(view.get()));
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(banner->titleLabel()->text()).toPlainText(),
-              QStringLiteral("The key must be one line."));
+    EXPECT_EQ(banner->titleLabel()->spokenText(), QStringLiteral("The key must be one line."));
     EXPECT_EQ(shownPanel(), QStringLiteral("requestForm"));
     EXPECT_THAT(answers(), testing::IsEmpty());
 }

@@ -10,7 +10,6 @@
 #include "TarnwickPlatform/SecretServiceKeychain.h"
 
 #include <QJsonArray>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -163,7 +162,7 @@ protected:
     // Every text a person can read in the section, the field's own included.
     QStringList texts() const {
         QStringList shown{section->field()->text(), section->field()->placeholderText()};
-        for (const QLabel* label : section->findChildren<QLabel*>())
+        for (const WrappingLabel* label : section->findChildren<WrappingLabel*>())
             shown << label->text();
         return shown;
     }

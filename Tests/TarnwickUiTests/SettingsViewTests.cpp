@@ -8,19 +8,18 @@
 #include "TarnwickApp/Settings/SettingsStatus.h"
 #include "TarnwickApp/Settings/SettingsView.h"
 #include "TarnwickApp/Settings/Switch.h"
+#include "TarnwickApp/Text/WrappingLabel.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
 #include "TarnwickCore/Palette/Palette.h"
 #include "TarnwickCore/Text/Localizer.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -134,9 +133,9 @@ TEST_F(SettingsViewTest, StatusAreaFollowsTheConnection) {
             continue;
         const Failure& failure = *model->failure();
         EXPECT_EQ(view->status()->failureColor(), *c.failureColour);
-        EXPECT_TRUE(view->status()->failureText()->text().contains(
-            model->message(failure.code, failure.detail).left(20).toHtmlEscaped()))
-            << view->status()->failureText()->text().toStdString();
+        EXPECT_TRUE(view->status()->failureText()->spokenText().contains(
+            model->message(failure.code, failure.detail).left(20)))
+            << view->status()->failureText()->spokenText().toStdString();
     }
 }
 
@@ -350,8 +349,8 @@ TEST_F(SettingsViewTest, SettingsThatCannotBeSavedSaySo) {
     QTest::mouseClick(settings.loginSwitch(), Qt::LeftButton);
     EXPECT_TRUE(settings.loginSwitch()->isChecked());
     EXPECT_TRUE(service->calls.isEmpty());
-    const QLabel* caption = nullptr;
-    for (const QLabel* label : settings.findChildren<QLabel*>())
+    const WrappingLabel* caption = nullptr;
+    for (const WrappingLabel* label : settings.findChildren<WrappingLabel*>())
         if (label->text().startsWith(QStringLiteral("Open at login was not changed")))
             caption = label;
     ASSERT_NE(caption, nullptr);
@@ -385,11 +384,7 @@ protected:
     }
 
     // What a person reads of the failure under the Save button.
-    QString failureShown() const {
-        QTextDocument document;
-        document.setHtml(view.status()->failureText()->text());
-        return document.toPlainText();
-    }
+    QString failureShown() const { return view.status()->failureText()->spokenText(); }
 
     QTemporaryDir workspace;
     QTemporaryDir home;

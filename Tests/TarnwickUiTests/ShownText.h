@@ -2,19 +2,19 @@
 
 #include "TarnwickApp/Text/WrappingLabel.h"
 
-#include <QLabel>
 #include <QList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace tarnwick {
 
-inline const WrappingLabel* wrappingOf(const QLabel* label) {
+inline const WrappingLabel* wrappingOf(const QWidget* label) {
     return dynamic_cast<const WrappingLabel*>(label);
 }
 
 // The lines of the label's text as drawn, as widths.
-inline QList<qreal> lineWidths(const QLabel* label) {
+inline QList<qreal> lineWidths(const QWidget* label) {
     QList<qreal> widths;
     for (const LaidOutText::Line& line : wrappingOf(label)->lines())
         widths.append(line.naturalWidth);
@@ -22,7 +22,7 @@ inline QList<qreal> lineWidths(const QLabel* label) {
 }
 
 // Every line of the text lies inside the label and the label is as tall as all of them.
-inline void expectShownWhole(const QLabel* label) {
+inline void expectShownWhole(const QWidget* label) {
     ASSERT_NE(wrappingOf(label), nullptr);
     for (const qreal width : lineWidths(label))
         EXPECT_LE(width, label->contentsRect().width() + 0.5);

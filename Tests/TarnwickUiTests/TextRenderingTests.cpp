@@ -1,5 +1,4 @@
 #include "ReferenceView.h"
-#include "ShownText.h"
 #include "TarnwickApp/Assistant/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
@@ -15,7 +14,7 @@
 namespace tarnwick {
 namespace {
 
-QLabel* answerIn(QWidget* window, const QString& text) {
+WrappingLabel* answerIn(QWidget* window, const QString& text) {
     return makeLabel(text, Format::rendered, font(TextStyle::body), Theme::text(), true, window);
 }
 
@@ -24,13 +23,13 @@ QLabel* answerIn(QWidget* window, const QString& text) {
 TEST(TextRendering, AnUnchangedAnswerIsRenderedOnce) {
     const QString answer = QStringLiteral("- a step with *emphasis* and `code`\n").repeated(2000);
     QWidget window;
-    QLabel* first = answerIn(&window, answer);
-    ASSERT_TRUE(wrappingOf(first)->rendering());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(first)->rendering(); }, 60000));
+    WrappingLabel* first = answerIn(&window, answer);
+    ASSERT_TRUE(first->rendering());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->rendering(); }, 60000));
     delete first;
-    QLabel* again = answerIn(&window, QString(answer));
-    EXPECT_FALSE(wrappingOf(again)->rendering());
-    EXPECT_FALSE(again->text().isEmpty());
+    WrappingLabel* again = answerIn(&window, QString(answer));
+    EXPECT_FALSE(again->rendering());
+    EXPECT_FALSE(again->spokenText().isEmpty());
 }
 
 // A long copy gives the HTML a text view's copy gives, written away from the window: offered
@@ -40,12 +39,12 @@ TEST(TextRendering, ALongCopyOffersTheTextViewsHtmlOnceWritten) {
         QStringLiteral("An answer line with *emphasis*, **strong** `code-x` & <words>. ")
             .repeated(1500);
     QWidget window;
-    QLabel* label = answerIn(&window, answer);
+    WrappingLabel* label = answerIn(&window, answer);
     window.resize(400, 300);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label->rendering(); }, 60000));
     label->setGeometry(0, 0, 360, 200);
     label->setFocus(Qt::TabFocusReason);
     QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
@@ -55,7 +54,7 @@ TEST(TextRendering, ALongCopyOffersTheTextViewsHtmlOnceWritten) {
     const QString html = copied->html();
     const QString text = copied->text();
 
-    QTextEdit* view = referenceView(label, &window);
+    QTextEdit* view = referenceView(label, Format::rendered, &window);
     view->selectAll();
     view->copy();
     EXPECT_EQ(text, QApplication::clipboard()->mimeData()->text());

@@ -8,25 +8,16 @@
 
 #include <QAccessible>
 #include <QJsonArray>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace tarnwick {
 namespace {
-
-// What a label shows, with the markup of rendered text taken off.
-QString shown(const QLabel* label) {
-    return label->textFormat() == Qt::RichText
-               ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-               : label->text();
-}
 
 QColor colorOf(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
@@ -48,15 +39,15 @@ protected:
         return view;
     }
 
-    static QLabel* only(const TurnView& view, const QString& name) {
-        const auto found = view.findChildren<QLabel*>(name);
+    static WrappingLabel* only(const TurnView& view, const QString& name) {
+        const auto found = view.findChildren<WrappingLabel*>(name);
         return found.size() == 1 ? found.first() : nullptr;
     }
 
     static QStringList texts(const QWidget& view, const QString& name) {
         QStringList result;
-        for (const QLabel* label : view.findChildren<QLabel*>(name))
-            result.append(shown(label));
+        for (const WrappingLabel* label : view.findChildren<WrappingLabel*>(name))
+            result.append(label->spokenText());
         return result;
     }
 
@@ -80,16 +71,15 @@ TEST_F(TurnViewTest, AnAnswerShowsWhateverTheStatus) {
     turn.status = QStringLiteral("working");
     const auto view = show(turn);
     ASSERT_NE(only(*view, QStringLiteral("answer")), nullptr);
-    EXPECT_EQ(shown(only(*view, QStringLiteral("answer"))), QStringLiteral("All good"));
+    EXPECT_EQ(only(*view, QStringLiteral("answer"))->spokenText(), QStringLiteral("All good"));
     EXPECT_EQ(only(*view, QStringLiteral("working")), nullptr);
     EXPECT_EQ(only(*view, QStringLiteral("failure")), nullptr);
     // The question is the engine's text, shown as it stands and selectable.
-    const QLabel* question = only(*view, QStringLiteral("question"));
+    const WrappingLabel* question = only(*view, QStringLiteral("question"));
     EXPECT_EQ(question->text(), QStringLiteral("What <b>changed</b>?"));
-    EXPECT_EQ(question->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(question->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(only(*view, QStringLiteral("answer"))->textInteractionFlags() &
-                Qt::TextSelectableByMouse);
+    EXPECT_EQ(question->characters(), QStringLiteral("What <b>changed</b>?"));
+    EXPECT_TRUE(question->isSelectable());
+    EXPECT_TRUE(only(*view, QStringLiteral("answer"))->isSelectable());
     EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("separator")).size(), 1);
 }
 
@@ -115,18 +105,18 @@ TEST_F(TurnViewTest, AnEmptyAnswerShowsTheWorkingLineOrTheMessageOfItsEnd) {
         turn.status = c.status;
         turn.error = c.error;
         const auto view = show(turn);
-        const QLabel* failure = only(*view, QStringLiteral("failure"));
+        const WrappingLabel* failure = only(*view, QStringLiteral("failure"));
         ASSERT_NE(failure, nullptr) << c.status.toStdString();
-        EXPECT_EQ(shown(failure), c.message) << c.status.toStdString();
+        EXPECT_EQ(failure->spokenText(), c.message) << c.status.toStdString();
         EXPECT_EQ(colorOf(failure), c.color) << c.status.toStdString();
-        EXPECT_FALSE(failure->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_FALSE(failure->isSelectable());
         EXPECT_EQ(only(*view, QStringLiteral("cost")), nullptr);
     }
 
     Turn working = answered(QString());
     working.status = QStringLiteral("working");
     const auto view = show(working);
-    const QLabel* line = only(*view, QStringLiteral("working"));
+    const WrappingLabel* line = only(*view, QStringLiteral("working"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), QStringLiteral("Reading evidence and preparing an answer…"));
     EXPECT_EQ(colorOf(line), toneColor(Tone::info));
@@ -148,7 +138,7 @@ TEST_F(TurnViewTest, WordsLongerThanTheColumnShowWhole) {
     QCoreApplication::processEvents();
     for (const char* name : {"question", "answer", "step"}) {
         SCOPED_TRACE(name);
-        const QLabel* label = only(view, QString::fromLatin1(name));
+        const WrappingLabel* label = only(view, QString::fromLatin1(name));
         ASSERT_NE(label, nullptr);
         EXPECT_GE(lineWidths(label).size(), 2);
         expectShownWhole(label);
@@ -198,7 +188,8 @@ TEST_F(TurnViewTest, LimitationsAndStepsShowInListOrder) {
     const auto view = show(turn);
     const QWidget* box = view->findChild<QWidget*>(QStringLiteral("limitations"));
     ASSERT_NE(box, nullptr);
-    const QLabel* heading = box->findChild<QLabel*>(QStringLiteral("limitationsHeading"));
+    const WrappingLabel* heading =
+        box->findChild<WrappingLabel*>(QStringLiteral("limitationsHeading"));
     EXPECT_EQ(heading->text(), QStringLiteral("Some evidence is unavailable or limited:"));
     EXPECT_EQ(colorOf(heading), toneColor(Tone::warning));
     EXPECT_EQ(texts(*box, QStringLiteral("limitation")),
@@ -255,7 +246,7 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
                                   sources->entries()->entries().cend()};
     const auto labels = [](const QWidget* entry) {
         QStringList result;
-        for (const QLabel* label : entry->findChildren<QLabel*>())
+        for (const WrappingLabel* label : entry->findChildren<WrappingLabel*>())
             result.append(label->text());
         return result;
     };
@@ -269,8 +260,8 @@ TEST_F(TurnViewTest, SourcesOpenOnAClickAndShowEachItem) {
     EXPECT_EQ(
         labels(entries[2]),
         (QStringList{QString(), QString(), QStringLiteral("projects · measurement time unknown")}));
-    const QLabel* fact = entries[0]->findChild<QLabel*>(QStringLiteral("fact"));
-    EXPECT_TRUE(fact->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const WrappingLabel* fact = entries[0]->findChild<WrappingLabel*>(QStringLiteral("fact"));
+    EXPECT_TRUE(fact->isSelectable());
 
     QTest::mouseClick(sources->header(), Qt::LeftButton);
     EXPECT_FALSE(sources->isOpen());
@@ -315,7 +306,7 @@ TEST_F(TurnViewTest, AnOpenGroupBuildsOnlyTheEntriesInView) {
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries.back() != nullptr; }));
     EXPECT_GT(unbuilt(), 800);
-    const auto facts = entries.back()->findChildren<QLabel*>(QStringLiteral("fact"));
+    const auto facts = entries.back()->findChildren<WrappingLabel*>(QStringLiteral("fact"));
     ASSERT_EQ(facts.size(), 3);
     EXPECT_EQ(facts.first()->text(), QStringLiteral("free: 12"));
 }
@@ -326,9 +317,11 @@ TEST_F(TurnViewTest, SourceCountIsGroupedForTheInterfaceLanguage) {
     EXPECT_EQ(show(turn)->sources()->header()->text(), QStringLiteral("Sources (1,234)"));
     model.setLanguage(AppLanguage::russian);
     EXPECT_EQ(show(turn)->sources()->header()->text(), QStringLiteral("Источники (1\u00A0234)"));
-    EXPECT_EQ(
-        show(answered(QString()))->findChild<QLabel*>(QStringLiteral("failure"))->text().isEmpty(),
-        false);
+    EXPECT_EQ(show(answered(QString()))
+                  ->findChild<WrappingLabel*>(QStringLiteral("failure"))
+                  ->spokenText()
+                  .isEmpty(),
+              false);
 }
 
 } // namespace

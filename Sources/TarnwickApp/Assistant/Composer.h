@@ -12,6 +12,7 @@ class Model;
 class PrimaryButton;
 class QuestionField;
 class SecondaryButton;
+class WrappingLabel;
 
 // The bottom band of the assistant: the project scope, the question, why it cannot be sent
 // or how close it is to the length limit, and Send or Stop.
@@ -25,9 +26,9 @@ public:
     PrimaryButton* sendButton() const { return send_; }
     SecondaryButton* stopButton() const { return stop_; }
     QWidget* workingNote() const { return working_; }
-    QLabel* blockedNote() const { return blocked_; }
+    WrappingLabel* blockedNote() const { return blocked_; }
     QLabel* counter() const { return counter_; }
-    QLabel* notice() const { return notice_; }
+    WrappingLabel* notice() const { return notice_; }
 
     // Sets every text, state and visibility from the model.
     void redraw();
@@ -46,13 +47,13 @@ private:
     Model& model_;
     QToolButton* scope_;
     QWidget* working_;
-    QLabel* workingText_;
-    QLabel* blocked_;
+    WrappingLabel* workingText_;
+    WrappingLabel* blocked_;
     QLabel* counter_;
     QuestionField* field_;
     PrimaryButton* send_;
     SecondaryButton* stop_;
-    QLabel* notice_;
+    WrappingLabel* notice_;
     QList<QShortcut*> sendKeys_;
 };
 

@@ -8,7 +8,6 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPaintEvent>
 #include <QVBoxLayout>
 
@@ -32,7 +31,7 @@ QWidget* headingRow(const QJsonObject& item, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    QLabel* id =
+    WrappingLabel* id =
         makeLabel(textOf(item, QStringLiteral("id")), Format::plain,
                   tarnwick::font(TextStyle::monospacedCaption), Theme::focus(), false, row);
     // Identifiers are short: they keep their own width beside the title.
@@ -74,8 +73,8 @@ QWidget* entry(const Lookup& lookup, const QJsonObject& item, QWidget* parent) {
                                 tarnwick::font(TextStyle::monospacedCaption), Theme::muted(), false,
                                 box));
     for (const QString& line : factLines(item)) {
-        QLabel* fact = makeLabel(line, Format::plain, tarnwick::font(TextStyle::callout),
-                                 Theme::text(), true, box);
+        WrappingLabel* fact = makeLabel(line, Format::plain, tarnwick::font(TextStyle::callout),
+                                        Theme::text(), true, box);
         fact->setObjectName(QStringLiteral("fact"));
         layout->addWidget(fact);
     }

@@ -13,6 +13,7 @@ namespace tarnwick {
 class ConversationRow;
 class Model;
 class SymbolButton;
+class WrappingLabel;
 
 // The assistant's sidebar: the conversations of the workspace, and at its foot the
 // connection status with the settings link.
@@ -22,11 +23,11 @@ public:
     Sidebar(Model& model, std::function<void()> openSettings, QWidget* parent = nullptr);
 
     QWidget* list() const { return list_; }
-    QLabel* header() const { return header_; }
+    WrappingLabel* header() const { return header_; }
     const QList<ConversationRow*>& rows() const { return rows_; }
     QWidget* status() const { return status_; }
     QLabel* statusSymbol() const { return statusSymbol_; }
-    QLabel* statusText() const { return statusText_; }
+    WrappingLabel* statusText() const { return statusText_; }
     SymbolButton* settingsLink() const { return settings_; }
 
     void redraw();
@@ -42,11 +43,11 @@ private:
     Model& model_;
     QWidget* list_;
     QVBoxLayout* rowsLayout_;
-    QLabel* header_;
+    WrappingLabel* header_;
     QList<ConversationRow*> rows_;
     QWidget* status_ = nullptr;
     QLabel* statusSymbol_ = nullptr;
-    QLabel* statusText_ = nullptr;
+    WrappingLabel* statusText_ = nullptr;
     SymbolButton* settings_ = nullptr;
 };
 

@@ -15,7 +15,7 @@ namespace tarnwick {
 namespace {
 
 // A symbol and a text side by side, both in one colour.
-QWidget* symbolRow(const QString& symbolName, QLabel* text, const QColor& tint, int spacing,
+QWidget* symbolRow(const QString& symbolName, QWidget* text, const QColor& tint, int spacing,
                    QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -38,7 +38,7 @@ TurnView::TurnView(const Model& model, Turn turn, bool sourcesOpen, QWidget* par
     : QWidget(parent), turn_(std::move(turn)), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(12);
-    QLabel* question =
+    WrappingLabel* question =
         makeLabel(turn_.question, Format::plain, tarnwick::font(TextStyle::title3, QFont::Bold),
                   Theme::text(), true, this);
     question->setObjectName(QStringLiteral("question"));
@@ -53,11 +53,11 @@ TurnView::TurnView(const Model& model, Turn turn, bool sourcesOpen, QWidget* par
 }
 
 void TurnView::addAnswer(const Model& model, bool sourcesOpen) {
-    QLabel* answer = makeLabel(turn_.answer, Format::rendered, tarnwick::font(TextStyle::body),
-                               Theme::text(), true, this);
+    WrappingLabel* answer = makeLabel(turn_.answer, Format::rendered,
+                                      tarnwick::font(TextStyle::body), Theme::text(), true, this);
     answer->setObjectName(QStringLiteral("answer"));
     layout_->addWidget(answer);
-    QLabel* cost =
+    WrappingLabel* cost =
         makeLabel(costLine(turn_), Format::plain, tarnwick::font(TextStyle::monospacedCaption),
                   Theme::muted(), false, this);
     cost->setObjectName(QStringLiteral("cost"));
@@ -80,15 +80,16 @@ void TurnView::addLimitations(const Model& model) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
-    QLabel* heading = makeLabel(
+    WrappingLabel* heading = makeLabel(
         lookup.plain(QStringLiteral("Some evidence is unavailable or limited:")), Format::plain,
         tarnwick::font(TextStyle::callout, QFont::DemiBold), warning, false, box);
     heading->setObjectName(QStringLiteral("limitationsHeading"));
     layout->addWidget(
         symbolRow(QStringLiteral("exclamationmark.triangle"), heading, warning, 6, box));
     for (const QJsonObject& entry : turn_.degraded) {
-        QLabel* line = makeLabel(model.limitation(entry), Format::plain,
-                                 tarnwick::font(TextStyle::caption), Theme::text(), false, box);
+        WrappingLabel* line =
+            makeLabel(model.limitation(entry), Format::plain, tarnwick::font(TextStyle::caption),
+                      Theme::text(), false, box);
         line->setObjectName(QStringLiteral("limitation"));
         layout->addWidget(line);
     }
@@ -97,8 +98,8 @@ void TurnView::addLimitations(const Model& model) {
 
 void TurnView::addSteps() {
     for (const QString& step : turn_.steps) {
-        QLabel* text = makeLabel(step, Format::rendered, tarnwick::font(TextStyle::body),
-                                 Theme::text(), true, this);
+        WrappingLabel* text = makeLabel(step, Format::rendered, tarnwick::font(TextStyle::body),
+                                        Theme::text(), true, this);
         text->setObjectName(QStringLiteral("step"));
         layout_->addWidget(symbolRow(QStringLiteral("arrow.right"), text, Theme::focus(), 6, this));
     }
@@ -106,9 +107,10 @@ void TurnView::addSteps() {
 
 void TurnView::addWorkingLine(const Model& model) {
     const QColor info = toneColor(Tone::info);
-    QLabel* text = makeLabel(Lookup{model.languageCode()}.plain(
-                                 QStringLiteral("Reading evidence and preparing an answer…")),
-                             Format::plain, tarnwick::font(TextStyle::body), info, false, this);
+    WrappingLabel* text =
+        makeLabel(Lookup{model.languageCode()}.plain(
+                      QStringLiteral("Reading evidence and preparing an answer…")),
+                  Format::plain, tarnwick::font(TextStyle::body), info, false, this);
     text->setObjectName(QStringLiteral("working"));
     layout_->addWidget(symbolRow(QStringLiteral("ellipsis"), text, info, 6, this));
 }
@@ -116,9 +118,9 @@ void TurnView::addWorkingLine(const Model& model) {
 void TurnView::addFailureLine(const Model& model) {
     const QString code = turn_.error.value_or(turn_.status);
     const bool stopped = turn_.status == QStringLiteral("cancelled");
-    QLabel* line = makeLabel(model.message(code, std::nullopt), Format::rendered,
-                             tarnwick::font(TextStyle::body),
-                             stopped ? Theme::muted() : toneColor(Tone::negative), false, this);
+    WrappingLabel* line = makeLabel(
+        model.message(code, std::nullopt), Format::rendered, tarnwick::font(TextStyle::body),
+        stopped ? Theme::muted() : toneColor(Tone::negative), false, this);
     line->setObjectName(QStringLiteral("failure"));
     layout_->addWidget(line);
 }

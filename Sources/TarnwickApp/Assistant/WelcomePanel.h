@@ -5,13 +5,12 @@
 
 #include <functional>
 
-class QLabel;
-
 namespace tarnwick {
 
 class Model;
 class PrimaryButton;
 class SecondaryButton;
+class WrappingLabel;
 
 // What an empty conversation shows: the application's icon, an introduction, two suggested
 // questions that fill the question field, and a link to the settings while disconnected.
@@ -25,8 +24,8 @@ public:
 
     const QList<SecondaryButton*>& suggestions() const { return suggestions_; }
     PrimaryButton* connectLink() const { return connect_; }
-    QLabel* title() const { return title_; }
-    QLabel* introduction() const { return introduction_; }
+    WrappingLabel* title() const { return title_; }
+    WrappingLabel* introduction() const { return introduction_; }
 
     void redraw();
 
@@ -35,8 +34,8 @@ private:
 
     Model& model_;
     std::function<void()> compose_;
-    QLabel* title_;
-    QLabel* introduction_;
+    WrappingLabel* title_;
+    WrappingLabel* introduction_;
     QList<SecondaryButton*> suggestions_;
     PrimaryButton* connect_;
 };

@@ -8,7 +8,6 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QDesktopServices>
@@ -55,27 +54,21 @@ QLabel* symbolLabel(const QString& name, const QColor& tint) {
     return label;
 }
 
-QLabel* titleLabel() {
+WrappingLabel* titleLabel() {
     auto* label = textLabel(tarnwick::font(TextStyle::title2, QFont::Bold), Theme::text(), false);
     label->setAlignment(Qt::AlignCenter);
     markAsHeading(label);
     return label;
 }
 
-QLabel* centredText(QLabel* label) {
+WrappingLabel* centredText(WrappingLabel* label) {
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 // An engine message, with its bullets and emphasis and never a link.
-QLabel* messageLabel(const QFont& font, const QColor& colour) {
-    auto* label = new WrappingLabel();
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    setTextColor(label, colour);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return centredText(label);
+WrappingLabel* messageLabel(const QFont& font, const QColor& colour) {
+    return centredText(textLabel(font, colour, true));
 }
 
 QHBoxLayout* buttonRow(QVBoxLayout* column) {
@@ -138,7 +131,7 @@ void NotBuiltPanel::redraw() {
     build_->setText(lookup.plain(QStringLiteral("Build the dashboard")));
     build_->setEnabled(!model_.dashboardWorking());
     progress_->setVisible(model_.dashboardWorking());
-    failure_->setText(rendered(failureMessage(model_)));
+    failure_->showRendered(failureMessage(model_));
     failure_->setVisible(model_.dashboardFailure().has_value());
 }
 
@@ -181,7 +174,7 @@ void UnavailablePanel::redraw() {
     symbol_->setPixmap(tarnwick::symbol(QStringLiteral("exclamationmark.triangle"), toneColor(tone))
                            .pixmap(symbolSize, symbolSize));
     title_->setText(lookup.plain(titleText()));
-    failure_->setText(rendered(failureMessage(model_)));
+    failure_->showRendered(failureMessage(model_));
     failure_->setVisible(failure.has_value());
     retry_->setText(lookup.plain(QStringLiteral("Retry")));
     settings_->setText(lookup.plain(QStringLiteral("Settings")));

@@ -12,6 +12,7 @@ class BusyIndicator;
 class Model;
 class PrimaryButton;
 class SecondaryButton;
+class WrappingLabel;
 
 // What the dashboard window shows in place of the pages: a progress panel while the state is
 // checked, an offer to build the pages, or why the dashboard cannot be opened. Each panel draws
@@ -22,11 +23,11 @@ class CheckingPanel final : public QWidget {
 public:
     explicit CheckingPanel(Model& model, QWidget* parent = nullptr);
     void redraw();
-    QLabel* label() const { return label_; }
+    WrappingLabel* label() const { return label_; }
 
 private:
     Model& model_;
-    QLabel* label_;
+    WrappingLabel* label_;
 };
 
 class NotBuiltPanel final : public QWidget {
@@ -35,20 +36,20 @@ public:
     explicit NotBuiltPanel(Model& model, QWidget* parent = nullptr);
     void redraw();
 
-    QLabel* title() const { return title_; }
-    QLabel* portBusy() const { return portBusy_; }
+    WrappingLabel* title() const { return title_; }
+    WrappingLabel* portBusy() const { return portBusy_; }
     PrimaryButton* buildButton() const { return build_; }
     BusyIndicator* progress() const { return progress_; }
-    QLabel* failure() const { return failure_; }
+    WrappingLabel* failure() const { return failure_; }
 
 private:
     Model& model_;
-    QLabel* title_;
-    QLabel* note_;
-    QLabel* portBusy_;
+    WrappingLabel* title_;
+    WrappingLabel* note_;
+    WrappingLabel* portBusy_;
     PrimaryButton* build_;
     BusyIndicator* progress_;
-    QLabel* failure_;
+    WrappingLabel* failure_;
 };
 
 class UnavailablePanel final : public QWidget {
@@ -58,8 +59,8 @@ public:
     void redraw();
 
     QLabel* symbol() const { return symbol_; }
-    QLabel* title() const { return title_; }
-    QLabel* failure() const { return failure_; }
+    WrappingLabel* title() const { return title_; }
+    WrappingLabel* failure() const { return failure_; }
     PrimaryButton* retryButton() const { return retry_; }
     SecondaryButton* settingsButton() const { return settings_; }
     SecondaryButton* guideButton() const { return guide_; }
@@ -69,8 +70,8 @@ private:
 
     Model& model_;
     QLabel* symbol_;
-    QLabel* title_;
-    QLabel* failure_;
+    WrappingLabel* title_;
+    WrappingLabel* failure_;
     PrimaryButton* retry_;
     SecondaryButton* settings_;
     SecondaryButton* guide_;

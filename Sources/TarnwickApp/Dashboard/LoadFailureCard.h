@@ -2,11 +2,10 @@
 
 #include <QFrame>
 
-class QLabel;
-
 namespace tarnwick {
 
 class PrimaryButton;
+class WrappingLabel;
 
 // The card over a page that did not load: the web view's own description of the failure and
 // a Reload button.
@@ -17,16 +16,16 @@ public:
 
     // `title` and `reload` are looked-up texts; `message` is shown as the web view gave it.
     void set(const QString& title, const QString& message, const QString& reload);
-    QLabel* titleLabel() const { return title_; }
-    QLabel* messageLabel() const { return message_; }
+    WrappingLabel* titleLabel() const { return title_; }
+    WrappingLabel* messageLabel() const { return message_; }
     PrimaryButton* reloadButton() const { return reload_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* title_;
-    QLabel* message_;
+    WrappingLabel* title_;
+    WrappingLabel* message_;
     PrimaryButton* reload_;
 };
 

@@ -1,9 +1,9 @@
 #include "TarnwickApp/Look/Banner.h"
 
+#include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
-#include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/WrappingLabel.h"
 
 #include <QHBoxLayout>
@@ -15,18 +15,9 @@ namespace tarnwick {
 
 namespace {
 
-QLabel* textLabel(QWidget* parent, const QFont& font, const QColor& colour) {
-    auto* label = new WrappingLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setOpenExternalLinks(false);
-    label->setFont(font);
+WrappingLabel* bannerText(QWidget* parent, const QFont& font, const QColor& colour) {
+    auto* label = textLabel(font, colour, true, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -34,8 +25,8 @@ QLabel* textLabel(QWidget* parent, const QFont& font, const QColor& colour) {
 
 Banner::Banner(QWidget* parent)
     : QFrame(parent), symbol_(new QLabel(this)),
-      title_(textLabel(this, tarnwick::font(TextStyle::callout, QFont::DemiBold), Theme::text())),
-      detail_(textLabel(this, tarnwick::font(TextStyle::caption), Theme::muted())),
+      title_(bannerText(this, tarnwick::font(TextStyle::callout, QFont::DemiBold), Theme::text())),
+      detail_(bannerText(this, tarnwick::font(TextStyle::caption), Theme::muted())),
       actions_(new QHBoxLayout) {
     symbol_->setAccessibleName(QString());
     symbol_->setFocusPolicy(Qt::NoFocus);
@@ -70,8 +61,8 @@ void Banner::set(Tone tone, const QString& symbol, const QString& title,
     tone_ = tone;
     const int side = QFontMetrics(title_->font()).height();
     symbol_->setPixmap(tarnwick::symbol(symbol, toneColor(tone)).pixmap(side, side));
-    title_->setText(rendered(title));
-    detail_->setText(detail ? rendered(*detail) : QString());
+    title_->showRendered(title);
+    detail_->showRendered(detail.value_or(QString()));
     detail_->setVisible(detail.has_value());
     update();
 }

@@ -13,6 +13,8 @@ class QHBoxLayout;
 
 namespace tarnwick {
 
+class WrappingLabel;
+
 // The notice row at the top of a window or panel: symbol, title, optional detail, buttons.
 // Title and detail go through `rendered` and can be selected.
 class Banner : public QFrame {
@@ -26,8 +28,8 @@ public:
     void setActions(const QList<QWidget*>& actions);
 
     Tone tone() const { return tone_; }
-    QLabel* titleLabel() const { return title_; }
-    QLabel* detailLabel() const { return detail_; }
+    WrappingLabel* titleLabel() const { return title_; }
+    WrappingLabel* detailLabel() const { return detail_; }
     QLabel* symbolLabel() const { return symbol_; }
 
 protected:
@@ -36,8 +38,8 @@ protected:
 private:
     Tone tone_ = Tone::info;
     QLabel* symbol_;
-    QLabel* title_;
-    QLabel* detail_;
+    WrappingLabel* title_;
+    WrappingLabel* detail_;
     QHBoxLayout* actions_;
 };
 

@@ -11,7 +11,7 @@ namespace {
 // Room kept between what is revealed and the edge of the visible area.
 constexpr int margin = 8;
 
-// How far to move a span [start, end] so that it lies within [0, length].
+// How far to move a span [start, end) so that it lies within [0, length).
 int distance(int start, int end, int length) {
     if (end - start > length || start < 0)
         return start;
@@ -32,10 +32,11 @@ void FocusInView::reveal(QAbstractScrollArea* area, const QWidget* widget, const
     const QRect wanted = shown.adjusted(-margin, -margin, margin, margin);
     QScrollBar* vertical = area->verticalScrollBar();
     vertical->setValue(vertical->value() +
-                       distance(wanted.top(), wanted.bottom(), viewport->height()));
+                       distance(wanted.top(), wanted.top() + wanted.height(), viewport->height()));
     QScrollBar* horizontal = area->horizontalScrollBar();
-    horizontal->setValue(horizontal->value() +
-                         distance(wanted.left(), wanted.right(), viewport->width()));
+    horizontal->setValue(horizontal->value() + distance(wanted.left(),
+                                                        wanted.left() + wanted.width(),
+                                                        viewport->width()));
 }
 
 bool FocusInView::eventFilter(QObject* watched, QEvent* event) {

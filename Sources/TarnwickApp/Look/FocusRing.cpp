@@ -25,9 +25,7 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                watched->setProperty(fromKeyboard, reason == Qt::TabFocusReason ||
-                                                       reason == Qt::BacktabFocusReason ||
-                                                       reason == Qt::ShortcutFocusReason);
+                watched->setProperty(fromKeyboard, isKeyboardFocusReason(reason));
         }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             static_cast<QWidget*>(watched)->update();
@@ -36,6 +34,11 @@ protected:
 };
 
 } // namespace
+
+bool isKeyboardFocusReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
 
 void trackFocusRing(QWidget* control) {
     control->installEventFilter(new FocusTracker(control));

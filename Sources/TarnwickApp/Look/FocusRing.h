@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QRectF>
+#include <Qt>
 
 class QPainter;
 class QWidget;
 
 namespace tarnwick {
 
+// Whether a focus change for `reason` came from the keyboard: Tab, Shift+Tab or a shortcut.
+bool isKeyboardFocusReason(Qt::FocusReason reason);
 // Has `control` note how it gets the focus and redraw when it gets or loses it.
 void trackFocusRing(QWidget* control);
 // Whether a tracked `control` shows the focus ring: it has the keyboard focus and got it

@@ -3,8 +3,6 @@
 #include "TarnwickApp/Text/LabelAccessible.h"
 #include "TarnwickApp/Text/WrappingLabel.h"
 
-#include <QLabel>
-
 namespace tarnwick {
 WrappingLabel* textLabel(const QFont& font, const QColor& color, bool selectable, QWidget* parent) {
     auto* label = new WrappingLabel(parent);
@@ -21,11 +19,11 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-void markAsHeading(QLabel* label) {
+void markAsHeading(WrappingLabel* label) {
     presentAs(label, LabelPresence::heading);
 }
 
-void hideFromAccessibility(QLabel* label) {
+void hideFromAccessibility(QWidget* label) {
     label->setFocusPolicy(Qt::NoFocus);
     presentAs(label, LabelPresence::hidden);
 }

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QFont>
 
-class QLabel;
 class QWidget;
 
 namespace tarnwick {
@@ -17,8 +16,9 @@ WrappingLabel* textLabel(const QFont& font, const QColor& color, bool selectable
 // The colour of a widget's own text.
 void setTextColor(QWidget* widget, const QColor& color);
 // Tells assistive technology that the label heads what follows it.
-void markAsHeading(QLabel* label);
-// Keeps the label from assistive technology, for a text that the next element speaks for.
-void hideFromAccessibility(QLabel* label);
+void markAsHeading(WrappingLabel* label);
+// Keeps the label from assistive technology, for a text that the next element speaks for, or
+// for a symbol that only decorates.
+void hideFromAccessibility(QWidget* label);
 
 } // namespace tarnwick

@@ -12,7 +12,6 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -74,7 +73,7 @@ QWidget* PairingView::buildScreen() {
     screen->setSpacing(Theme::gap());
     const auto add = [&](const char* name, const QFont& font, const QColor& color,
                          bool selectable) {
-        QLabel* label = textLabel(font, color, selectable, screen_);
+        WrappingLabel* label = textLabel(font, color, selectable, screen_);
         label->setObjectName(QString::fromLatin1(name));
         screen->addWidget(label);
         return label;
@@ -146,11 +145,11 @@ void PairingView::renderScreen(const CeremonyScreen& screen) {
 void PairingView::renderKeys(const CeremonyScreen& screen) {
     const bool shown = screen.state.kind() == Kind::passkey && !screen.keys.isEmpty();
     keys_->setVisible(shown);
-    qDeleteAll(keys_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(keys_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     if (!shown)
         return;
     for (const CeremonyScreen::Key& key : screen.keys) {
-        QLabel* row =
+        WrappingLabel* row =
             textLabel(tarnwick::font(TextStyle::monospacedCaption), Theme::text(), true, keys_);
         row->setObjectName(key.kid);
         row->setText(key.kid + QStringLiteral("  ") + key.fingerprint);

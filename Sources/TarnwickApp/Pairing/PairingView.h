@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QHBoxLayout;
-class QLabel;
 class QVBoxLayout;
 
 namespace tarnwick {
@@ -15,6 +14,7 @@ namespace tarnwick {
 class Banner;
 class BusyIndicator;
 class Model;
+class WrappingLabel;
 struct CeremonyScreen;
 
 // The pairing window's content: the ceremony screen the model holds, its failure banner and
@@ -42,13 +42,13 @@ private:
     Banner* banner_ = nullptr;
     BusyIndicator* progress_ = nullptr;
     QWidget* screen_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* body_ = nullptr;
-    QLabel* code_ = nullptr;
+    WrappingLabel* title_ = nullptr;
+    WrappingLabel* body_ = nullptr;
+    WrappingLabel* code_ = nullptr;
     QWidget* keys_ = nullptr;
-    QLabel* fingerprint_ = nullptr;
-    QLabel* passkeyNotice_ = nullptr;
-    QLabel* reason_ = nullptr;
+    WrappingLabel* fingerprint_ = nullptr;
+    WrappingLabel* passkeyNotice_ = nullptr;
+    WrappingLabel* reason_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
     QList<PairingAction> shownActions_;
 };

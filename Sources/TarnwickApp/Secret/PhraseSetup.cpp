@@ -9,7 +9,6 @@
 #include "TarnwickApp/Model/Model.h"
 #include "TarnwickCore/Secrets/SecretText.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 

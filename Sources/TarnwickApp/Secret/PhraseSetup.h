@@ -4,13 +4,13 @@
 
 #include <qcoro/qcorotask.h>
 
-class QLabel;
 class QPushButton;
 
 namespace tarnwick {
 
 class Model;
 class SecureField;
+class WrappingLabel;
 
 // Asks for the anti-phishing phrase before the first secret prompt can be shown.
 class PhraseSetup final : public QWidget {
@@ -27,10 +27,10 @@ private:
 
     Model& model_;
     bool refused_ = false;
-    QLabel* title_;
-    QLabel* explanation_;
+    WrappingLabel* title_;
+    WrappingLabel* explanation_;
     SecureField* phrase_;
-    QLabel* rule_;
+    WrappingLabel* rule_;
     QPushButton* save_;
 };
 

@@ -11,7 +11,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -26,7 +25,7 @@ constexpr int rowSpacing = 6;
 constexpr int buttonSpacing = 10;
 constexpr int spaceAboveButtons = 8;
 
-QLabel* named(QLabel* label, const char* name) {
+WrappingLabel* named(WrappingLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
@@ -102,7 +101,8 @@ void RequestForm::buildDetails() {
     grid->setHorizontalSpacing(columnSpacing);
     grid->setVerticalSpacing(rowSpacing);
     grid->setColumnStretch(1, 1);
-    const auto row = [&](QLabel*& label, QLabel*& value, const char* name, bool selectable) {
+    const auto row = [&](WrappingLabel*& label, WrappingLabel*& value, const char* name,
+                         bool selectable) {
         label = textLabel(tarnwick::font(TextStyle::callout), Theme::muted(), false);
         label->setWordWrap(false);
         value = named(textLabel(tarnwick::font(TextStyle::body), Theme::text(), selectable), name);

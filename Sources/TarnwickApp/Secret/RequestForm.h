@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -15,6 +14,7 @@ namespace tarnwick {
 
 class Model;
 class SecureField;
+class WrappingLabel;
 
 // One pending secret request with the person's phrase, a masked field for the key, and the
 // buttons that decline it or send the key.
@@ -49,21 +49,21 @@ private:
     QString phrase_;
     QScrollArea* details_;
     QWidget* detailsContent_;
-    QLabel* heading_;
-    QLabel* projectLabel_;
-    QLabel* project_;
-    QLabel* slotLabel_;
-    QLabel* slot_;
-    QLabel* providerLabel_;
-    QLabel* provider_;
-    QLabel* whyLabel_;
-    QLabel* why_;
-    QLabel* replaceWarning_;
-    QLabel* phraseLine_;
-    QLabel* warning_;
+    WrappingLabel* heading_;
+    WrappingLabel* projectLabel_;
+    WrappingLabel* project_;
+    WrappingLabel* slotLabel_;
+    WrappingLabel* slot_;
+    WrappingLabel* providerLabel_;
+    WrappingLabel* provider_;
+    WrappingLabel* whyLabel_;
+    WrappingLabel* why_;
+    WrappingLabel* replaceWarning_;
+    WrappingLabel* phraseLine_;
+    WrappingLabel* warning_;
     SecureField* key_;
-    QLabel* lineRule_;
-    QLabel* vaultNote_;
+    WrappingLabel* lineRule_;
+    WrappingLabel* vaultNote_;
     QPushButton* cancel_;
     QPushButton* save_;
 };

@@ -12,7 +12,6 @@
 #include "TarnwickApp/Secret/UnsharedWindow.h"
 
 #include <QHideEvent>
-#include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
 

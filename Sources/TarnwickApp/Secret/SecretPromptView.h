@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
 
 namespace tarnwick {
@@ -16,6 +15,7 @@ class Banner;
 class Model;
 class PhraseSetup;
 class RequestForm;
+class WrappingLabel;
 
 // The secret window's content: the first pending secret request with the person's phrase, the
 // phrase setup while none is stored, or only a notice while the phrase cannot be kept or the
@@ -45,12 +45,12 @@ private:
     SecretPromptStage::Kind shownStage_ = SecretPromptStage::Kind::unavailable;
     std::optional<QString> shownId_;
     Banner* banner_ = nullptr;
-    QLabel* unavailable_ = nullptr;
-    QLabel* locked_ = nullptr;
+    WrappingLabel* unavailable_ = nullptr;
+    WrappingLabel* locked_ = nullptr;
     PhraseSetup* phraseSetup_ = nullptr;
     RequestForm* form_ = nullptr;
     QWidget* empty_ = nullptr;
-    QLabel* emptyText_ = nullptr;
+    WrappingLabel* emptyText_ = nullptr;
     QPushButton* close_ = nullptr;
 };
 

@@ -6,13 +6,12 @@
 
 #include <qcoro/qcorotask.h>
 
-class QLabel;
-
 namespace tarnwick {
 
 class Model;
 class SecondaryButton;
 class SecureField;
+class WrappingLabel;
 
 // The settings section in which the person sets the phrase that every genuine
 // secret prompt shows. It shows what the phrase store can do, never the stored
@@ -22,12 +21,12 @@ class PhraseSettings final : public QWidget {
 public:
     explicit PhraseSettings(Model& model, QWidget* parent = nullptr);
 
-    QLabel* title() const { return title_; }
-    QLabel* notice() const { return notice_; }
+    WrappingLabel* title() const { return title_; }
+    WrappingLabel* notice() const { return notice_; }
     QWidget* form() const { return form_; }
     SecureField* field() const { return field_; }
     SecondaryButton* saveButton() const { return save_; }
-    QLabel* caption() const { return caption_; }
+    WrappingLabel* caption() const { return caption_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,12 +41,12 @@ private:
     Model& model_;
     // The last save was refused; stays until a save works.
     bool refused_ = false;
-    QLabel* title_;
-    QLabel* notice_;
+    WrappingLabel* title_;
+    WrappingLabel* notice_;
     QWidget* form_;
     SecureField* field_;
     SecondaryButton* save_;
-    QLabel* caption_;
+    WrappingLabel* caption_;
 };
 
 } // namespace tarnwick

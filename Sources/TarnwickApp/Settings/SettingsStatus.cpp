@@ -6,7 +6,6 @@
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
-#include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickCore/Palette/Palette.h"
 
 #include <QHBoxLayout>
@@ -29,7 +28,7 @@ void drawSymbol(QLabel* label, const QString& name, const QColor& tint) {
 }
 
 // A row of a symbol and a text that wraps beside it.
-QWidget* symbolRow(QLabel* symbolLabel, QLabel* text, QWidget* parent) {
+QWidget* symbolRow(QLabel* symbolLabel, QWidget* text, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,8 +58,6 @@ SettingsStatus::SettingsStatus(Model& model, QWidget* parent)
     auto* unsavedSymbol = new QLabel(this);
     drawSymbol(unsavedSymbol, QStringLiteral("xmark.circle"), toneColor(Tone::negative));
     unsavedRow_ = symbolRow(unsavedSymbol, unsavedText_, this);
-    // The failure text is what `rendered` made of the message: markup, selectable.
-    failureText_->setTextFormat(Qt::RichText);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +117,7 @@ void SettingsStatus::drawFailure(bool connected) {
                connected ? QStringLiteral("exclamationmark.circle")
                          : QStringLiteral("xmark.circle"),
                failureColor_);
-    failureText_->setText(rendered(model_.message(failure->code, failure->detail)));
+    failureText_->showRendered(model_.message(failure->code, failure->detail));
 }
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@ class QLabel;
 namespace tarnwick {
 
 class Model;
+class WrappingLabel;
 
 // The state of the connection under the Save button: connected with its version, ready or the
 // failure, when the saved settings last connected, and settings that could not be stored.
@@ -22,14 +23,14 @@ public:
     void redraw();
 
     QWidget* connectedRow() const { return connectedRow_; }
-    QLabel* connectedText() const { return connectedText_; }
-    QLabel* readyText() const { return ready_; }
+    WrappingLabel* connectedText() const { return connectedText_; }
+    WrappingLabel* readyText() const { return ready_; }
     QWidget* failureRow() const { return failureRow_; }
     QLabel* failureSymbol() const { return failureSymbol_; }
-    QLabel* failureText() const { return failureText_; }
-    QLabel* savedText() const { return saved_; }
+    WrappingLabel* failureText() const { return failureText_; }
+    WrappingLabel* savedText() const { return saved_; }
     QWidget* unsavedRow() const { return unsavedRow_; }
-    QLabel* unsavedText() const { return unsavedText_; }
+    WrappingLabel* unsavedText() const { return unsavedText_; }
     // The colour the failure's symbol is drawn in.
     QColor failureColor() const { return failureColor_; }
 
@@ -38,14 +39,14 @@ private:
 
     Model& model_;
     QWidget* connectedRow_;
-    QLabel* connectedText_;
-    QLabel* ready_;
+    WrappingLabel* connectedText_;
+    WrappingLabel* ready_;
     QWidget* failureRow_;
     QLabel* failureSymbol_;
-    QLabel* failureText_;
-    QLabel* saved_;
+    WrappingLabel* failureText_;
+    WrappingLabel* saved_;
     QWidget* unsavedRow_;
-    QLabel* unsavedText_;
+    WrappingLabel* unsavedText_;
     QColor failureColor_;
 };
 

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -42,13 +41,13 @@ QVBoxLayout* stack(QWidget* owner, int spacing) {
 }
 
 // A section caption.
-QLabel* label(QWidget* parent) {
+WrappingLabel* label(QWidget* parent) {
     auto* caption = textLabel(font(TextStyle::caption), Theme::muted(), false, parent);
     caption->setFont(font(TextStyle::caption, QFont::DemiBold));
     return caption;
 }
 
-QLabel* note(QWidget* parent) {
+WrappingLabel* note(QWidget* parent) {
     return textLabel(font(TextStyle::caption), Theme::muted(), false, parent);
 }
 

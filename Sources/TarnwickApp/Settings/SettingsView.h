@@ -6,7 +6,6 @@
 #include <optional>
 #include <stop_token>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -21,6 +20,7 @@ class SecondaryButton;
 class Segmented;
 class SettingsStatus;
 class Switch;
+class WrappingLabel;
 
 // The settings window's content: the engine program and workspace, the interface language,
 // opening at login, usage data, the secret-prompt phrase, Save and the connection's state.
@@ -46,13 +46,13 @@ public:
     void choose(bool directory);
 
     struct PathRow {
-        QLabel* title;
+        WrappingLabel* title;
         QLineEdit* field;
         SecondaryButton* choose;
     };
     const PathRow& executableRow() const { return executable_; }
     const PathRow& workspaceRow() const { return workspace_; }
-    QLabel* introduction() const { return introduction_; }
+    WrappingLabel* introduction() const { return introduction_; }
     Segmented* languagePicker() const { return language_; }
     Switch* loginSwitch() const { return login_; }
     QWidget* usageSection() const { return usage_; }
@@ -60,9 +60,9 @@ public:
     PhraseSettings* phraseSettings() const { return phrase_; }
     PrimaryButton* saveButton() const { return save_; }
     QWidget* checking() const { return checking_; }
-    QLabel* checkingText() const { return checkingText_; }
+    WrappingLabel* checkingText() const { return checkingText_; }
     SettingsStatus* status() const { return status_; }
-    QLabel* closingNote() const { return closing_; }
+    WrappingLabel* closingNote() const { return closing_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -84,23 +84,23 @@ private:
     Model& model_;
     LoginItem& loginItem_;
     Chooser chooser_;
-    QLabel* introduction_;
+    WrappingLabel* introduction_;
     PathRow executable_;
     PathRow workspace_;
-    QLabel* languageCaption_;
+    WrappingLabel* languageCaption_;
     Segmented* language_;
-    QLabel* languageNote_;
+    WrappingLabel* languageNote_;
     Switch* login_;
-    QLabel* loginNote_;
+    WrappingLabel* loginNote_;
     QWidget* usage_;
     Switch* usageSwitch_;
-    QLabel* usageNote_;
+    WrappingLabel* usageNote_;
     PhraseSettings* phrase_;
     PrimaryButton* save_;
     QWidget* checking_;
-    QLabel* checkingText_;
+    WrappingLabel* checkingText_;
     SettingsStatus* status_;
-    QLabel* closing_;
+    WrappingLabel* closing_;
     // Stops the usage-data load that the shown section started.
     std::optional<std::stop_source> usageLoad_;
 };

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QShortcut>
 
 namespace tarnwick {
 
@@ -40,8 +39,8 @@ void ApplicationCommands::about() const {
     box->setObjectName(QStringLiteral("about"));
     box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), box);
-    connect(close, &QShortcut::activated, box, &QWidget::close);
+    // The box closes itself on Escape.
+    WindowRegistry::addClosingKeys(box, false);
     box->open();
 }
 

@@ -69,6 +69,8 @@ public:
     QList<QPair<QString, QWidget*>> windows() const override;
     // The identifier a window was created for, empty for any other widget.
     static QString identifier(const QWidget* window);
+    // Has Ctrl+W close `window`, and Escape too when `escape` holds.
+    static void addClosingKeys(QWidget* window, bool escape);
 
 signals:
     void windowCreated(const QString& id, QWidget* window);
@@ -78,7 +80,6 @@ protected:
 
 private:
     QWidget* create(const QString& id);
-    static void addClosingKeys(QWidget* window, bool escape);
     // Sizes and centres a new window within the available area of the screen it opens on.
     static void place(QWidget* window);
     QString title(const Scene& scene) const;

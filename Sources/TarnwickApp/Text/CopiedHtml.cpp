@@ -2,6 +2,8 @@
 
 #include "TarnwickApp/Text/HtmlEscape.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,7 +78,11 @@ QString documentHtml(const StyledText& text, const QFont& font, int start, int e
     return QTextDocumentFragment(cursor).toHtml();
 }
 
-HtmlFrame htmlFrame(const QFont& font) {
+namespace {
+
+// The frame of a copy in `font`, from what the toolkit's writer gives for a character in
+// each style.
+HtmlFrame writtenFrame(const QFont& font) {
     // A character no text holds where the toolkit's writer leaves it as it is.
     const QChar marker(0xE000);
     const auto written = [&](int styles) {
@@ -99,6 +105,23 @@ HtmlFrame htmlFrame(const QFont& font) {
                                       html.mid(marked + 1, closed - marked - 1)};
     }
     return frame;
+}
+
+} // namespace
+
+HtmlFrame htmlFrame(const QFont& font) {
+    static QMutex mutex;
+    static QHash<QString, HtmlFrame> frames;
+    const QString key = font.key();
+    {
+        const QMutexLocker locked(&mutex);
+        if (const auto found = frames.constFind(key); found != frames.cend())
+            return *found;
+    }
+    // Written outside the lock, so that the window never waits for a worker writing a frame.
+    const HtmlFrame frame = writtenFrame(font);
+    const QMutexLocker locked(&mutex);
+    return *frames.insert(key, frame);
 }
 
 std::optional<QString> copiedHtml(const StyledText& text, int start, int end,

@@ -24,7 +24,8 @@ struct HtmlFrame {
     std::array<std::pair<QString, QString>, 8> runs;
 };
 
-// The frame of a copy of text in `font`, from the toolkit's writer.
+// The frame of a copy of text in `font`, from the toolkit's writer. Written once per font and
+// kept, so that a copy does not pay for it again; any thread may ask.
 HtmlFrame htmlFrame(const QFont& font);
 
 // The HTML of the characters [start, end) of rendered `text`. Nothing when the part holds a

@@ -29,7 +29,7 @@ WrappingLabel* DrawnTextAccessible::label() const {
 }
 
 bool DrawnTextAccessible::readAsText() const {
-    return label()->textInteractionFlags() & Qt::TextSelectableByKeyboard;
+    return label()->isSelectable();
 }
 
 QAccessible::Role DrawnTextAccessible::role() const {

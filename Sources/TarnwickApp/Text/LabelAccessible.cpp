@@ -12,25 +12,34 @@ namespace {
 
 const char* const presenceProperty = "tarnwickPresence";
 
-LabelPresence presenceOf(const QLabel* label) {
+LabelPresence presenceOf(const QWidget* label) {
     return LabelPresence(label->property(presenceProperty).toInt());
+}
+
+// Named by its text as plain text, as Qt's own labels are.
+QString spokenTextOf(const QWidget* label) {
+    if (const auto* drawn = qobject_cast<const WrappingLabel*>(label))
+        return drawn->spokenText();
+    if (const auto* plain = qobject_cast<const QLabel*>(label))
+        return plain->text();
+    return {};
 }
 
 class HeadingAccessible final : public QAccessibleWidget {
 public:
-    explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+    explicit HeadingAccessible(QWidget* label) : QAccessibleWidget(label, QAccessible::Heading) {}
 
     QString text(QAccessible::Text kind) const override {
         const QString own = QAccessibleWidget::text(kind);
         if (kind != QAccessible::Name || !own.isEmpty())
             return own;
-        return static_cast<QLabel*>(widget())->text();
+        return spokenTextOf(widget());
     }
 };
 
 class HiddenAccessible final : public QAccessibleWidget {
 public:
-    explicit HiddenAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::NoRole) {}
+    explicit HiddenAccessible(QWidget* label) : QAccessibleWidget(label, QAccessible::NoRole) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -41,7 +50,8 @@ public:
 };
 
 QAccessibleInterface* labelInterface(const QString&, QObject* object) {
-    auto* label = qobject_cast<QLabel*>(object);
+    auto* drawn = qobject_cast<WrappingLabel*>(object);
+    QWidget* label = drawn ? static_cast<QWidget*>(drawn) : qobject_cast<QLabel*>(object);
     if (!label)
         return nullptr;
     switch (presenceOf(label)) {
@@ -52,11 +62,7 @@ QAccessibleInterface* labelInterface(const QString&, QObject* object) {
     case LabelPresence::text:
         break;
     }
-    // A label with a buddy speaks as Qt's own does, without the buddy's mnemonic.
-    auto* drawn = dynamic_cast<WrappingLabel*>(label);
-    if (drawn && !label->buddy())
-        return new DrawnTextAccessible(drawn);
-    return nullptr;
+    return drawn ? new DrawnTextAccessible(drawn) : nullptr;
 }
 
 } // namespace
@@ -69,7 +75,7 @@ void presentLabels() {
     Q_UNUSED(installed);
 }
 
-void presentAs(QLabel* label, LabelPresence presence) {
+void presentAs(QWidget* label, LabelPresence presence) {
     presentLabels();
     label->setProperty(presenceProperty, int(presence));
 }

@@ -23,7 +23,8 @@ struct Waiter;
 
 struct Entry {
     QString source;
-    std::optional<RenderCache::Result> result;
+    // Null until rendered.
+    RenderCache::Result result;
     std::vector<std::weak_ptr<Waiter>> waiters;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
@@ -54,12 +55,11 @@ struct Waiter {
     }
 };
 
-// About what a render holds, in characters: its source, its rich text and its styled text.
+// About what a render holds, in characters: its source and its styled text.
 qsizetype weightOf(const Entry& entry) {
     qsizetype weight = entry.source.size();
     if (entry.result)
-        weight += entry.result->html.size() + entry.result->styled->text.size() +
-                  entry.result->styled->formats.size() * 8;
+        weight += entry.result->text.size() + entry.result->formats.size() * 8;
     return weight;
 }
 
@@ -70,7 +70,7 @@ void trim() {
         weight += weightOf(*entry);
     while (kept.size() > 1 && (kept.size() > keptSources || weight > keptWeight)) {
         const auto oldest = std::find_if(
-            kept.begin(), kept.end(), [](const auto& entry) { return entry->result.has_value(); });
+            kept.begin(), kept.end(), [](const auto& entry) { return entry->result != nullptr; });
         if (oldest == kept.end())
             break;
         weight -= weightOf(**oldest);
@@ -88,7 +88,7 @@ void finish(const std::shared_ptr<Entry>& entry, RenderCache::Result result) {
     entry->waiters.clear();
     trim();
     for (const auto& waiter : waiting)
-        waiter->done(*entry->result);
+        waiter->done(entry->result);
 }
 
 void start(const std::shared_ptr<Entry>& entry) {
@@ -99,9 +99,7 @@ void start(const std::shared_ptr<Entry>& entry) {
             std::optional<StyledText> styled = renderedText(source, cancelled.get());
             if (!styled)
                 return;
-            RenderCache::Result result;
-            result.html = richText(*styled);
-            result.styled = std::make_shared<const StyledText>(std::move(*styled));
+            auto result = std::make_shared<const StyledText>(std::move(*styled));
             QMetaObject::invokeMethod(
                 qApp,
                 [weak, result = std::move(result)]() mutable {
@@ -130,7 +128,7 @@ std::shared_ptr<Entry> find(const QString& source) {
 RenderCache::Ticket RenderCache::request(const QString& source, Done done) {
     std::shared_ptr<Entry> entry = find(source);
     if (entry && entry->result) {
-        done(*entry->result);
+        done(entry->result);
         return nullptr;
     }
     if (!entry) {

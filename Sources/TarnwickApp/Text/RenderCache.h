@@ -15,15 +15,12 @@ namespace tarnwick {
 // not started. The main thread's alone.
 class RenderCache {
 public:
-    struct Result {
-        QString html;
-        std::shared_ptr<const StyledText> styled;
-    };
+    using Result = std::shared_ptr<const StyledText>;
     using Done = std::function<void(const Result&)>;
     // Held while the render is wanted; dropping it withdraws the wish.
     using Ticket = std::shared_ptr<void>;
 
-    // Asks for `rendered(source)` and its styled text: `done` runs on the main thread once it is
+    // Asks for `rendered(source)`: `done` runs on the main thread once it is
     // rendered, at once when it is known, and never once the ticket is dropped.
     static Ticket request(const QString& source, Done done);
 };

@@ -8,17 +8,15 @@
 
 #include <md4c.h>
 
-#include <array>
 #include <optional>
-
 #include <vector>
 
 namespace tarnwick {
 
 namespace {
 
-// A hyphen held to what follows it by a word joiner (U+2060).
-const QString joinedHyphen = QStringLiteral("-\u2060");
+// A hyphen held to what follows it by a word joiner.
+const QString joinedHyphen = QStringLiteral("-") + QChar(hyphenJoiner);
 
 // Lines end at a line feed that does not follow a carriage return: such a pair is one
 // character and keeps its line whole.
@@ -93,8 +91,7 @@ struct Output {
     const Source* source;
     const std::atomic<bool>* cancelled;
     StyledText styled;
-    // How many spans of emphasis, strong emphasis and code are open.
-    std::array<int, 3> open{};
+    OpenStyles open{};
     int runStart = 0;
     int runStyles = 0;
     int calls = 0;
@@ -112,20 +109,15 @@ struct Output {
         return QString::fromUtf8(kept);
     }
 
-    int styles() const {
-        return (open[0] > 0 ? emphasis : 0) | (open[1] > 0 ? strong : 0) |
-               (open[2] > 0 ? inlineCode : 0);
-    }
-
     // Appends characters in the styles open now; a run ends where the styles change.
     void append(QStringView characters) {
         if (characters.isEmpty())
             return;
         const int at = int(styled.text.size());
-        if (styles() != runStyles) {
+        if (open.bits() != runStyles) {
             closeRun(at);
             runStart = at;
-            runStyles = styles();
+            runStyles = open.bits();
         }
         styled.text.append(characters);
     }
@@ -140,14 +132,14 @@ struct Output {
     bool stopping() { return cancelled && ++calls % 4096 == 0 && cancelled->load(); }
 };
 
-std::optional<std::size_t> spanIndex(MD_SPANTYPE type) {
+std::optional<int> spanStyle(MD_SPANTYPE type) {
     switch (type) {
     case MD_SPAN_EM:
-        return 0;
+        return emphasis;
     case MD_SPAN_STRONG:
-        return 1;
+        return strong;
     case MD_SPAN_CODE:
-        return 2;
+        return inlineCode;
     default:
         return std::nullopt;
     }
@@ -155,15 +147,15 @@ std::optional<std::size_t> spanIndex(MD_SPANTYPE type) {
 
 int enterSpan(MD_SPANTYPE type, void*, void* userdata) {
     auto* output = static_cast<Output*>(userdata);
-    if (const std::optional<std::size_t> index = spanIndex(type))
-        ++output->open[*index];
+    if (const std::optional<int> style = spanStyle(type))
+        output->open.enter(*style);
     return output->stopping() ? 1 : 0;
 }
 
 int leaveSpan(MD_SPANTYPE type, void*, void* userdata) {
     auto* output = static_cast<Output*>(userdata);
-    if (const std::optional<std::size_t> index = spanIndex(type))
-        --output->open[*index];
+    if (const std::optional<int> style = spanStyle(type))
+        output->open.leave(*style);
     return 0;
 }
 
@@ -247,10 +239,8 @@ std::optional<StyledText> renderedText(const QString& text, const std::atomic<bo
     return styled;
 }
 
-QString rendered(const QString& text) {
-    if (text.isEmpty())
-        return {};
-    return richText(*renderedText(text));
+StyledText rendered(const QString& text) {
+    return *renderedText(text);
 }
 
 } // namespace tarnwick

@@ -9,18 +9,19 @@
 
 namespace tarnwick {
 
-// A text from the engine or the message table as rich text for a QLabel (Qt::RichText):
-// dash and star lines get a bullet, inline emphasis, strong emphasis and code are styled,
-// every line break and space is kept, and no link stays clickable.
-QString rendered(const QString& text);
-// The same text as styled text, built as the Markdown reader reads it: one paragraph, its lines
-// separated by U+2028. Nothing when `cancelled` turned true before it was done.
+// A text from the engine or the message table as styled text: dash and star lines get a bullet,
+// inline emphasis, strong emphasis and code are styled, every line break and space is kept, and
+// no link stays clickable. Built as the Markdown reader reads it: one paragraph, its lines
+// separated by U+2028.
+StyledText rendered(const QString& text);
+// The same, for a worker: nothing when `cancelled` turned true before it was done.
 std::optional<StyledText> renderedText(const QString& text,
                                        const std::atomic<bool>* cancelled = nullptr);
 
 // Inline code (a command) never breaks at a hyphen: `rendered` puts a word joiner (U+2060)
 // after each of its hyphens. The joiners only hold lines together; a copy of rendered text
 // leaves them out, so that it gives the command as written.
+inline constexpr char16_t hyphenJoiner = 0x2060;
 QString withoutHyphenJoiners(QString text);
 
 } // namespace tarnwick

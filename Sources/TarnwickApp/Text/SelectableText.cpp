@@ -1,6 +1,7 @@
 #include "TarnwickApp/Text/SelectableText.h"
 
 #include "TarnwickApp/Text/CopiedHtml.h"
+#include "TarnwickApp/Text/PlainCopy.h"
 #include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/TextPool.h"
 
@@ -32,8 +33,11 @@ public:
     explicit CopiedData(std::function<QString()> html) : html_(std::move(html)) {}
     explicit CopiedData(std::shared_ptr<Made> made) : made_(std::move(made)) {}
     ~CopiedData() override {
-        if (made_)
-            made_->cancelled = true;
+        if (!made_)
+            return;
+        made_->cancelled = true;
+        // A long copy's HTML may run to a hundred megabytes: a worker frees it.
+        textPool().start([made = std::move(made_)] {});
     }
 
     QStringList formats() const override {
@@ -67,18 +71,6 @@ private:
     std::shared_ptr<Made> made_;
 };
 
-// A text view's plain copy: lines and paragraphs end in a line feed, a no-break space is a
-// space.
-QString plainCopy(QString text) {
-    for (QChar& c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u'\n';
-        else if (c == QChar::Nbsp)
-            c = u' ';
-    }
-    return text;
-}
-
 // The HTML of [start, end) of rendered text: written in one pass where it can be, else by way of
 // a document.
 QString renderedHtml(const StyledText& text, const QFont& font, int start, int end) {
@@ -96,11 +88,9 @@ constexpr int longestWordRead = 8192;
 
 } // namespace
 
-SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const QString& source,
-                               Qt::TextFormat format, const QFont& font)
-    : styled_(std::move(styled)), source_(source),
-      rich_(format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(source))),
-      font_(font) {}
+SelectableText::SelectableText(std::shared_ptr<const StyledText> styled, const QString& plain,
+                               const QFont& font)
+    : styled_(std::move(styled)), plain_(plain), font_(font) {}
 
 SelectableText::~SelectableText() = default;
 
@@ -213,17 +203,24 @@ QString SelectableText::selected(int start, int end) const {
 }
 
 QString SelectableText::plain(int start, int end) const {
-    return plainCopy(selected(start, end));
+    return plainOf(start, end, false);
 }
 
 QString SelectableText::plainText() const {
-    return styled_->rendered ? plainCopy(styled_->text) : document().toPlainText();
+    return styled_->rendered ? plainOf(0, size(), false) : document().toPlainText();
+}
+
+QString SelectableText::plainOf(int start, int end, bool copied) const {
+    const bool withoutJoiners = copied && styled_->rendered;
+    if (styled_->rendered)
+        return plainCopy(QStringView(styled_->text).mid(start, end - start), withoutJoiners);
+    return plainCopy(selected(start, end), withoutJoiners);
 }
 
 QMimeData* SelectableText::mimeData(int start, int end) const {
     // Rich text copies as written, without the joiners that only hold a command's hyphens to
     // its lines.
-    const bool rich = rich_;
+    const bool rich = styled_->rendered;
     const auto written = [rich](QString text) {
         return rich ? withoutHyphenJoiners(std::move(text)) : text;
     };
@@ -250,7 +247,7 @@ QMimeData* SelectableText::mimeData(int start, int end) const {
             made->done = true;
         });
     }
-    data->setText(written(plainCopy(selected(start, end))));
+    data->setText(plainOf(start, end, true));
     return data;
 }
 
@@ -260,13 +257,9 @@ QTextDocument& SelectableText::document() const {
     document_ = std::make_unique<QTextDocument>();
     document_->setUndoRedoEnabled(false);
     document_->setDefaultFont(font_);
-    if (rich_) {
-        document_->setHtml(source_);
-        return *document_;
-    }
     // As a text view takes plain text: in the format its cursor had before.
     const QTextCharFormat format = QTextCursor(document_.get()).charFormat();
-    document_->setPlainText(source_);
+    document_->setPlainText(plain_);
     QTextCursor all(document_.get());
     all.select(QTextCursor::Document);
     all.setCharFormat(format);

@@ -20,11 +20,12 @@ namespace tarnwick {
 //
 // A text that `rendered` made is one paragraph whatever its size: it is answered from its
 // characters and runs, a few words or the copied part at a time, so that no answer needs a
-// document of its own. Any other text is read into a document, never laid out.
+// document of its own. Plain text is read into a document, never laid out.
 class SelectableText {
 public:
-    SelectableText(std::shared_ptr<const StyledText> styled, const QString& source,
-                   Qt::TextFormat format, const QFont& font);
+    // `plain` is the plain text that `styled` shows, if it shows one.
+    SelectableText(std::shared_ptr<const StyledText> styled, const QString& plain,
+                   const QFont& font);
     ~SelectableText();
 
     struct Range {
@@ -63,10 +64,11 @@ private:
     using WordFinder = std::function<std::optional<Range>(QTextCursor&)>;
     std::optional<Range> findWord(int position, const WordFinder& find) const;
     QString fragmentHtml(int start, int end) const;
+    // The plain text of [start, end); as a copy gives it when `copied`.
+    QString plainOf(int start, int end, bool copied) const;
 
     std::shared_ptr<const StyledText> styled_;
-    QString source_;
-    bool rich_;
+    QString plain_;
     QFont font_;
     mutable std::unique_ptr<QTextDocument> document_;
 };

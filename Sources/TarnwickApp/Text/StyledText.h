@@ -5,6 +5,9 @@
 #include <QStringView>
 #include <QTextLayout>
 
+#include <array>
+#include <cstddef>
+
 namespace tarnwick {
 
 // A label's text as characters and the formats of their runs, ready to be laid out: lines are
@@ -35,6 +38,27 @@ struct StyledText {
 
 // The styles of a run of the rendered text, as bits.
 enum RunStyle { emphasis = 1, strong = 2, inlineCode = 4 };
+
+// The spans of each style open at a point of rendered text as a reader meets them, nested spans
+// of a style counted, and the styles they give the characters there.
+class OpenStyles {
+public:
+    // `style` is one bit of `RunStyle`.
+    void enter(int style) { ++counts_[indexOf(style)]; }
+    void leave(int style) { --counts_[indexOf(style)]; }
+    // The bits of `RunStyle` that at least one open span gives.
+    int bits() const {
+        return (counts_[0] > 0 ? emphasis : 0) | (counts_[1] > 0 ? strong : 0) |
+               (counts_[2] > 0 ? inlineCode : 0);
+    }
+
+private:
+    static std::size_t indexOf(int style) {
+        return style == emphasis ? 0 : style == strong ? 1 : 2;
+    }
+
+    std::array<int, 3> counts_{};
+};
 // The format of a run of rendered text in `styles` (bits of `RunStyle`), as the toolkit's
 // reader gives such a run, so that drawn text matches a text view's exactly.
 const QTextCharFormat& renderedFormat(int styles);
@@ -45,12 +69,7 @@ int stylesOf(const QTextCharFormat& format);
 // character of a strong direction, left to right when it has none.
 Qt::LayoutDirection directionOf(QStringView paragraph);
 
-// Rendered styled text as the rich text a label takes, which `styledText` reads back in one
-// pass: one preserving span, its runs in the tags i, b and code, its line breaks as br.
-QString richText(const StyledText& text);
-
-// The text of a label in its format. The rich text that `rendered` makes is read in one
-// pass; any other rich text goes through the toolkit's own reader.
-StyledText styledText(const QString& text, Qt::TextFormat format);
+// Plain text as styled text: each line a paragraph of its own, as a text view reads it.
+StyledText plainStyledText(const QString& text);
 
 } // namespace tarnwick

@@ -1,21 +1,16 @@
 #include "TarnwickApp/Text/WrappingLabel.h"
 
+#include "TarnwickApp/Look/FocusInView.h"
 #include "TarnwickApp/Text/LabelAccessible.h"
 #include "TarnwickApp/Text/ReadOnlyTextMenu.h"
-#include "TarnwickApp/Text/RenderCache.h"
-#include "TarnwickApp/Text/Rendered.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
-#include <QDrag>
 #include <QEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -29,9 +24,6 @@ namespace {
 constexpr int preferredCharacters = 80;
 // The narrowest a label asks to be; it can show any text at this width.
 constexpr int minimumCharacters = 12;
-// Sources at least this long are rendered on a worker thread: the main thread never holds
-// still for longer than a frame or two for them.
-constexpr qsizetype renderedInBackground = 16 * 1024;
 // Widths whose layout is kept: the few that layouts ask about while settling.
 constexpr std::size_t keptWidths = 4;
 
@@ -40,16 +32,15 @@ constexpr int caretWidth = 1;
 
 } // namespace
 
-bool WrappingLabel::Shown::operator==(const Shown& other) const {
-    // A long text is compared by its shared data first: asked on every query and paint.
-    return format == other.format && alignment == other.alignment && flags == other.flags &&
-           wrap == other.wrap && (text.isSharedWith(other.text) || text == other.text);
-}
-
-WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
+WrappingLabel::WrappingLabel(QWidget* parent) : QWidget(parent), control_(new TextControl(this)) {
     presentLabels();
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
+    // As a label sizes itself and is spaced from its neighbours.
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
+    setFocusPolicy(Qt::NoFocus);
+    connect(control_, &TextControl::textChanged, this, &WrappingLabel::forget);
+    connect(control_, &TextControl::selectionChanged, this, &WrappingLabel::showSelection);
+    connect(control_, &TextControl::caretKeyed, this, &WrappingLabel::keepCaretInSight);
+    control_->setFont(font());
     continuation_.setSingleShot(true);
     continuation_.setInterval(0);
     connect(&continuation_, &QTimer::timeout, this, &WrappingLabel::continueLayout);
@@ -58,19 +49,23 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
 WrappingLabel::~WrappingLabel() = default;
 
 void WrappingLabel::setText(const QString& text) {
-    given_ = text;
-    setTextFormat(Qt::PlainText);
-    QLabel::setText(text);
+    control_->setPlainText(text);
 }
 
+void WrappingLabel::showRendered(const QString& source) {
+    control_->showRendered(source);
+}
+
+// As a label: a click focuses a text that the mouse selects in.
 void WrappingLabel::setSelectable(bool selectable) {
-    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                       : Qt::NoTextInteraction);
+    selectable_ = selectable;
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    update();
 }
 
 bool WrappingLabel::isSelectable() const {
-    return selectable();
+    return selectable_;
 }
 
 void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
@@ -78,46 +73,23 @@ void WrappingLabel::setWrapMode(QTextOption::WrapMode mode) {
         return;
     wrapMode_ = mode;
     forget();
-    updateGeometry();
-    update();
 }
 
-void WrappingLabel::showRendered(const QString& source) {
-    given_ = source;
-    setTextFormat(Qt::RichText);
-    const quint64 rendering = ++renderings_;
-    ticket_.reset();
-    if (source.size() < renderedInBackground) {
-        pendingLength_ = 0;
-        QLabel::setText(QString());
-        auto styled = std::make_shared<const StyledText>(*renderedText(source));
-        const QString html = richText(*styled);
-        applyRendered(rendering, html, std::move(styled));
+void WrappingLabel::setWordWrap(bool wrap) {
+    if (wrap == wordWrap_)
         return;
-    }
-    pendingLength_ = source.size();
-    QLabel::setText(QString());
-    ticket_ = RenderCache::request(source, [this, rendering](const RenderCache::Result& result) {
-        applyRendered(rendering, result.html, result.styled);
-    });
+    wordWrap_ = wrap;
+    forget();
 }
 
-// The rendered text and its styles as the worker made them, so that the label does not
-// read the text again.
-void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
-                                  std::shared_ptr<const StyledText> styled) {
-    if (rendering != renderings_)
+void WrappingLabel::setAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_)
         return;
-    pendingLength_ = 0;
-    // A text set meanwhile replaced the one being rendered.
-    if (!QLabel::text().isEmpty() || textFormat() != Qt::RichText)
-        return;
-    QLabel::setText(html);
-    shown_ = current();
-    styled_ = std::move(styled);
-    selection_.reset();
-    caret_.forgetX();
-    selectable_.reset();
+    alignment_ = alignment;
+    forget();
+}
+
+void WrappingLabel::forget() {
     laidOut_.clear();
     continuation_.stop();
     updateGeometry();
@@ -127,23 +99,20 @@ void WrappingLabel::applyRendered(quint64 rendering, const QString& html,
 bool WrappingLabel::complete() const {
     if (rendering())
         return false;
-    sync();
     return laidOutAt(textWidth()).finished();
 }
 
 QList<LaidOutText::Line> WrappingLabel::lines() const {
-    sync();
     return laidOutAt(textWidth()).lines();
 }
 
 int WrappingLabel::heightForWidth(int width) const {
-    sync();
     const QMargins margins = contentsMargins();
     const int textWidth = width - margins.left() - margins.right();
-    if (pendingLength_ > 0) {
+    if (const qsizetype pending = control_->pendingLength(); pending > 0) {
         // Lines of average characters, as many as the source holds.
         const int perLine = std::max(1, textWidth / std::max(1, fontMetrics().averageCharWidth()));
-        return int(pendingLength_ / perLine + 1) * fontMetrics().lineSpacing() + margins.top() +
+        return int(pending / perLine + 1) * fontMetrics().lineSpacing() + margins.top() +
                margins.bottom();
     }
     const LaidOutText& text = laidOutAt(textWidth);
@@ -151,7 +120,6 @@ int WrappingLabel::heightForWidth(int width) const {
 }
 
 QSize WrappingLabel::sizeHint() const {
-    sync();
     const QMargins margins = contentsMargins();
     const int preferred = fontMetrics().averageCharWidth() * preferredCharacters;
     // Layouts ask for this on every activation: a long text is not laid out at a width it is
@@ -173,21 +141,16 @@ QSize WrappingLabel::minimumSizeHint() const {
 // A new font or style lays the same text out anew: what is selected and where the caret
 // stands stay.
 void WrappingLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        selectable_.reset();
-        laidOut_.clear();
-        continuation_.stop();
-        caret_.forgetX();
-        updateGeometry();
+        control_->setFont(font());
+        forget();
     }
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-        event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange)
         update();
 }
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
-    sync();
     const QRect area = contentsRect();
     const LaidOutText& text = laidOutAt(area.width());
     QPainter painter(this);
@@ -195,16 +158,16 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     const QPointF origin = textOrigin(text);
     text.draw(&painter, origin, QRectF(event->rect() & area), drawnSelection());
     // As a read-only text view draws its caret: while focused, steady.
-    if (hasFocus() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
-        text.drawCaret(&painter, origin, selection_.position(), caretWidth);
+    if (hasFocus() && selectable_)
+        text.drawCaret(&painter, origin, control_->selection().position(), caretWidth);
     if (!text.finished())
         continuation_.start();
 }
 
 // The selection in the colours and extent a text view draws its selection with.
 QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
-    QTextLayout::FormatRange selected{
-        selection_.start(), selection_.end() - selection_.start(), {}};
+    const LabelSelection& selection = control_->selection();
+    QTextLayout::FormatRange selected{selection.start(), selection.end() - selection.start(), {}};
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     selected.format.setBackground(palette().brush(group, QPalette::Highlight));
     selected.format.setForeground(palette().brush(group, QPalette::HighlightedText));
@@ -213,38 +176,6 @@ QTextLayout::FormatRange WrappingLabel::drawnSelection() const {
     if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
         selected.format.setProperty(QTextFormat::FullWidthSelection, true);
     return selected;
-}
-
-WrappingLabel::Shown WrappingLabel::current() const {
-    return {QLabel::text(), textFormat(), alignment(), textInteractionFlags(), wordWrap()};
-}
-
-void WrappingLabel::sync() const {
-    const Shown current = this->current();
-    if (shown_ == current)
-        return;
-    // A text set while a source was being rendered replaces it: its result is not shown.
-    if (pendingLength_ > 0 && (!current.text.isEmpty() || current.format != Qt::RichText)) {
-        pendingLength_ = 0;
-        ++renderings_;
-        ticket_.reset();
-    }
-    const bool textChanged =
-        !shown_ || shown_->text != current.text || shown_->format != current.format;
-    shown_ = current;
-    if (textChanged || !styled_) {
-        styled_ = std::make_shared<const StyledText>(styledText(current.text, current.format));
-        selection_.reset();
-        caret_.forgetX();
-    }
-    selectable_.reset();
-    laidOut_.clear();
-    continuation_.stop();
-}
-
-void WrappingLabel::forget() const {
-    shown_.reset();
-    styled_.reset();
 }
 
 LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
@@ -257,9 +188,9 @@ LaidOutText& WrappingLabel::laidOutAt(int width, int milliseconds) const {
     }
     if (laidOut_.size() == keptWidths)
         laidOut_.erase(laidOut_.begin());
-    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(wordWrap() ? wrapMode_ : QTextOption::NoWrap);
-    laidOut_.push_back(std::make_unique<LaidOutText>(styled_, font(), width, option));
+    QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wordWrap_ ? wrapMode_ : QTextOption::NoWrap);
+    laidOut_.push_back(std::make_unique<LaidOutText>(control_->styled(), font(), width, option));
     laidOut_.back()->layOut(milliseconds);
     return *laidOut_.back();
 }
@@ -271,16 +202,15 @@ int WrappingLabel::textWidth() const {
 // The text sits in the label as the label's vertical alignment puts it, centred by default.
 int WrappingLabel::textTop(int textHeight) const {
     const int room = contentsRect().height() - std::min(contentsRect().height(), textHeight);
-    if (alignment() & Qt::AlignVCenter)
+    if (alignment_ & Qt::AlignVCenter)
         return room / 2;
-    if (alignment() & Qt::AlignBottom)
+    if (alignment_ & Qt::AlignBottom)
         return room;
     return 0;
 }
 
 // The rest of a long text, a slice at a time; its height counts once all of it is laid out.
 void WrappingLabel::continueLayout() {
-    sync();
     LaidOutText& text = laidOutAt(textWidth());
     if (!text.finished())
         text.layOut(sliceMilliseconds);
@@ -291,59 +221,29 @@ void WrappingLabel::continueLayout() {
     update();
 }
 
-bool WrappingLabel::selectable() const {
-    return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-}
-
-bool WrappingLabel::selectableByMouse() const {
-    return textInteractionFlags() & Qt::TextSelectableByMouse;
-}
-
 int WrappingLabel::caretPosition() const {
-    return selection_.position();
+    return control_->selection().position();
 }
 
 int WrappingLabel::selectionAnchor() const {
-    return selection_.anchor();
+    return control_->selection().anchor();
 }
 
-// Plain text as it stands, rich text as plain text, as Qt's own label interface speaks it.
+// Plain text as it stands, rendered text as plain text, as Qt's own label interface speaks it.
 QString WrappingLabel::spokenText() const {
-    sync();
-    const bool rich = textFormat() == Qt::RichText ||
-                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(QLabel::text()));
-    return rich ? selectableText().plainText() : QLabel::text();
+    return control_->isRendered() ? control_->units().plainText() : control_->given();
 }
 
 QString WrappingLabel::selectedText() const {
-    sync();
-    return selectableText().selected(selection_.start(), selection_.end());
+    return control_->selectedText();
 }
 
 bool WrappingLabel::hasSelectedText() const {
-    return selection_.hasSelection();
+    return control_->selection().hasSelection();
 }
 
 void WrappingLabel::setSelection(int start, int length) {
-    sync();
-    const int size = selectableText().size();
-    start = std::clamp(start, 0, size);
-    selection_.set(start, std::clamp(start + length, 0, size));
-    caret_.forgetX();
-    update();
-    announceSelection();
-}
-
-const SelectableText& WrappingLabel::selectableText() const {
-    if (!selectable_)
-        selectable_ =
-            std::make_unique<SelectableText>(styled_, shown_->text, shown_->format, font());
-    return *selectable_;
-}
-
-LabelSelection::Text WrappingLabel::selectionText() const {
-    sync();
-    return {laidOutAt(textWidth()), selectableText()};
+    control_->setSelection(start, length);
 }
 
 // Where the top left corner of `text`, laid out at the label's width, stands in the label.
@@ -357,137 +257,84 @@ QPointF WrappingLabel::textPoint(const QPointF& point) const {
     return point - textOrigin(laidOutAt(textWidth()));
 }
 
-void WrappingLabel::apply(int effect) {
-    if (effect & LabelSelection::changed) {
-        caret_.forgetX();
-        update();
-        announceSelection();
-    }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if ((effect & LabelSelection::publish) && selection_.hasSelection() &&
-        clipboard->supportsSelection())
-        clipboard->setMimeData(selectionData(), QClipboard::Selection);
-    if (effect & LabelSelection::drag)
-        startDrag();
-}
-
-QMimeData* WrappingLabel::selectionData() const {
-    return selectableText().mimeData(selection_.start(), selection_.end());
-}
-
-void WrappingLabel::copySelection() {
-    if (selection_.hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectionData());
-}
-
-void WrappingLabel::selectAll() {
-    sync();
-    selection_.set(0, selectableText().size());
-    caret_.forgetX();
+void WrappingLabel::showSelection() {
     update();
-    announceSelection();
-}
-
-// The selection dragged away is copied where it is dropped; the text stays as it is.
-void WrappingLabel::startDrag() {
-    auto* drag = new QDrag(this);
-    drag->setMimeData(selectionData());
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (!QAccessible::isActive())
+        return;
+    const LabelSelection& selection = control_->selection();
+    QAccessibleTextCursorEvent caret(this, selection.position());
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selected(this, selection.start(), selection.end());
+    QAccessible::updateAccessibility(&selected);
 }
 
 void WrappingLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !selectableByMouse()) {
+    if (event->button() != Qt::LeftButton || !selectable_) {
         event->ignore();
         return;
     }
-    apply(selection_.press(selectionText(), textPoint(event->position()), event->modifiers()));
+    control_->press(laidOutAt(textWidth()), textPoint(event->position()), event->modifiers());
 }
 
 void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || !selectableByMouse()) {
+    if (!(event->buttons() & Qt::LeftButton) || !selectable_) {
         event->ignore();
         return;
     }
-    apply(selection_.move(selectionText(), textPoint(event->position())));
+    control_->move(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (!selectableByMouse()) {
+    if (!selectable_) {
         event->ignore();
         return;
     }
-    apply(selection_.release(selectionText(), textPoint(event->position())));
+    control_->release(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !selectableByMouse()) {
+    if (event->button() != Qt::LeftButton || !selectable_) {
         event->ignore();
         return;
     }
-    apply(selection_.doubleClick(selectionText(), textPoint(event->position())));
+    control_->doubleClick(laidOutAt(textWidth()), textPoint(event->position()));
 }
 
 void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
-    if (!selectable()) {
+    if (!selectable_) {
         event->ignore();
         return;
     }
-    sync();
     QMenu* menu = readOnlyTextMenu(
-        this, selection_.hasSelection(), selectableText().size() > 0, [this] { copySelection(); },
-        [this] { selectAll(); });
+        this, control_->selection().hasSelection(), control_->units().size() > 0,
+        [this] { control_->copy(); }, [this] { control_->selectAll(); });
     menu->popup(event->globalPos());
 }
 
 // The keys a text view takes for itself are not taken as a window's shortcuts.
 bool WrappingLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride &&
-        (textInteractionFlags() & Qt::TextSelectableByKeyboard)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
-            LabelCaret::keyOf(key)) {
+    if (event->type() == QEvent::ShortcutOverride && selectable_) {
+        if (TextControl::takesKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }
     }
-    return QLabel::event(event);
+    return QWidget::event(event);
 }
 
-// QLabel's own handlers of keys and focus read the whole text into a document of their own.
 void WrappingLabel::keyPressEvent(QKeyEvent* event) {
-    if (selectable() && event->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    if (selectable() && event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        apply(LabelSelection::publish);
-        return;
-    }
-    const std::optional<LabelCaret::Key> key = LabelCaret::keyOf(event);
-    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !key) {
+    if (!selectable_) {
         event->ignore();
         return;
     }
-    moveCaret(*key);
-}
-
-void WrappingLabel::moveCaret(LabelCaret::Key key) {
-    sync();
-    if (rendering())
+    // The caret keys wait for a text still being rendered.
+    if (rendering() && LabelCaret::keyOf(event))
         return;
-    if (caret_.move(laidOutAt(textWidth()), selectableText(), selection_, key)) {
-        update();
-        announceSelection();
-    }
-    // What the keys select is offered to the X11 selection, as what the mouse selects.
-    if (key.select)
-        apply(LabelSelection::publish);
-    keepCaretInSight();
+    if (!control_->keyPress(event, laidOutAt(textWidth())))
+        event->ignore();
 }
 
 QRect WrappingLabel::caretRect(int position) const {
-    sync();
     const LaidOutText& text = laidOutAt(textWidth());
     const QRectF caret = text.caretRect(position, caretWidth);
     if (caret.isNull())
@@ -496,12 +343,10 @@ QRect WrappingLabel::caretRect(int position) const {
 }
 
 int WrappingLabel::positionAt(const QPoint& point) const {
-    sync();
     return laidOutAt(textWidth()).hitTest(textPoint(point));
 }
 
 std::optional<std::pair<int, int>> WrappingLabel::lineAround(int position) const {
-    sync();
     const LaidOutText& text = laidOutAt(textWidth());
     if (rendering() || !text.holds(position))
         return std::nullopt;
@@ -510,8 +355,7 @@ std::optional<std::pair<int, int>> WrappingLabel::lineAround(int position) const
 }
 
 const QString& WrappingLabel::characters() const {
-    sync();
-    return styled_->text;
+    return control_->styled()->text;
 }
 
 int WrappingLabel::characterCount() const {
@@ -519,22 +363,12 @@ int WrappingLabel::characterCount() const {
 }
 
 QString WrappingLabel::plainText(int start, int end) const {
-    sync();
-    return selectableText().plain(start, end);
-}
-
-void WrappingLabel::announceSelection() {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleTextCursorEvent caret(this, selection_.position());
-    QAccessible::updateAccessibility(&caret);
-    QAccessibleTextSelectionEvent selected(this, selection_.start(), selection_.end());
-    QAccessible::updateAccessibility(&selected);
+    return control_->units().plain(start, end);
 }
 
 // A keyboard user sees where the caret went: the view that scrolls the label scrolls to it.
 void WrappingLabel::keepCaretInSight() {
-    showPosition(selection_.position());
+    showPosition(control_->selection().position());
 }
 
 void WrappingLabel::showPosition(int position) {
@@ -544,20 +378,8 @@ void WrappingLabel::showPosition(int position) {
     if (!area || !area->viewport()->isAncestorOf(this))
         return;
     const QRect caret = caretRect(position);
-    if (caret.isNull())
-        return;
-    const QRect inViewport(mapTo(area->viewport(), caret.topLeft()), caret.size());
-    const QRect visible = area->viewport()->rect();
-    const auto scrollBy = [](QScrollBar* bar, int before, int after) {
-        if (before < 0)
-            bar->setValue(bar->value() + before);
-        else if (after > 0)
-            bar->setValue(bar->value() + std::min(after, before));
-    };
-    scrollBy(area->verticalScrollBar(), inViewport.top() - visible.top(),
-             inViewport.bottom() - visible.bottom());
-    scrollBy(area->horizontalScrollBar(), inViewport.left() - visible.left(),
-             inViewport.right() - visible.right());
+    if (!caret.isNull())
+        FocusInView::reveal(area, this, caret);
 }
 
 void WrappingLabel::focusInEvent(QFocusEvent* event) {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "TarnwickApp/Text/LabelCaret.h"
-#include "TarnwickApp/Text/LabelSelection.h"
 #include "TarnwickApp/Text/LaidOutText.h"
-#include "TarnwickApp/Text/SelectableText.h"
+#include "TarnwickApp/Text/TextControl.h"
 
-#include <QLabel>
 #include <QString>
 #include <QTextOption>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -16,9 +14,9 @@
 
 namespace tarnwick {
 
-// A word-wrapped label whose lines also break inside a word too long for its width (a path,
+// A word-wrapped text whose lines also break inside a word too long for its width (a path,
 // an address, an identifier), where a plain label lets such a word run past its edge and
-// clips it. It keeps its text, format, colour and interaction flags as a label does.
+// clips it. It shows plain text or rendered Markdown, never markup.
 //
 // It draws its own text, laid out once per width and a part at a time, so a transcript of
 // thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
@@ -26,26 +24,35 @@ namespace tarnwick {
 // caret that the keys move and select with as in a read-only text view, and keeps it in view
 // in the scroll area it is in. Each paragraph is laid out, aligned and keyed in its own
 // direction. Assistive technology reads a text the keys select in as a read-only text view,
-// through the text interface; any other as Qt's own labels, its text as plain text.
-class WrappingLabel : public QLabel {
+// through the text interface; any other as Qt's own labels, its text as plain text. The text,
+// the selection, the caret and the clipboard are its `TextControl`'s; it draws and takes input.
+class WrappingLabel : public QWidget {
+    Q_OBJECT
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
     ~WrappingLabel() override;
 
     // Shows `text` as it stands, never as markup: screens fill labels with what the engine sent.
+    // Either way, a text shown already stays as it is, with what is selected in it.
     void setText(const QString& text);
     // Shows `source` as `rendered` formats it. A long source is rendered on a worker thread: until
     // it is done the label is empty and as tall as the source would be.
     void showRendered(const QString& source);
     // The text given to `setText`, or the source given to `showRendered`.
-    const QString& text() const { return given_; }
+    const QString& text() const { return control_->given(); }
     // Whether the mouse and the keys select in the text, which a click then focuses.
     void setSelectable(bool selectable);
     bool isSelectable() const;
     // How lines break; by default between words, and anywhere in a word wider than a line.
     void setWrapMode(QTextOption::WrapMode mode);
+    // Whether lines break at all; by default they do.
+    void setWordWrap(bool wrap);
+    bool wordWrap() const { return wordWrap_; }
+    // Where the text sits: left and centred vertically by default, as in a label.
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return alignment_; }
     // Whether a long source is still being rendered.
-    bool rendering() const { return pendingLength_ > 0; }
+    bool rendering() const { return control_->pendingLength() > 0; }
     // Whether the text is rendered and laid out to its end at the label's width.
     bool complete() const;
     // The text as assistive technology hears it.
@@ -98,62 +105,31 @@ private:
     // such slices, the first when its height is first asked for.
     static constexpr int sliceMilliseconds = 3;
 
-    struct Shown {
-        QString text;
-        Qt::TextFormat format;
-        Qt::Alignment alignment;
-        Qt::TextInteractionFlags flags;
-        bool wrap;
-        bool operator==(const Shown& other) const;
-    };
-
-    // Brings the laid-out text up to the label's text, format, alignment and flags; QLabel's
-    // setters are not virtual, so every query and paint asks for this first.
-    void sync() const;
-    Shown current() const;
-    void forget() const;
+    // The text is laid out anew.
+    void forget();
     // The text laid out at `width` (contents margins excluded); new at that width, it is laid
     // out at once for `milliseconds`, at least a window of it.
     LaidOutText& laidOutAt(int width, int milliseconds = sliceMilliseconds) const;
     int textWidth() const;
     int textTop(int textHeight) const;
     void continueLayout();
-    void applyRendered(quint64 rendering, const QString& html,
-                       std::shared_ptr<const StyledText> styled);
-    bool selectable() const;
-    bool selectableByMouse() const;
 
-    const SelectableText& selectableText() const;
-    LabelSelection::Text selectionText() const;
     QPointF textOrigin(const LaidOutText& text) const;
     QPointF textPoint(const QPointF& point) const;
     QTextLayout::FormatRange drawnSelection() const;
-    void apply(int effect);
-    QMimeData* selectionData() const;
-    void copySelection();
-    void selectAll();
-    void startDrag();
-    void moveCaret(LabelCaret::Key key);
+    // Draws the new selection and tells assistive technology where it and the caret are now.
+    void showSelection();
     void keepCaretInSight();
-    // Tells assistive technology where the caret and the selection are now.
-    void announceSelection();
 
-    QString given_;
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
-    mutable std::optional<Shown> shown_;
-    mutable std::shared_ptr<const StyledText> styled_;
+    bool wordWrap_ = true;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    bool selectable_ = false;
+    // The text shown, what is selected in it and the caret.
+    TextControl* control_;
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
-    // What the mouse and the keys select; its position is the caret's.
-    mutable LabelSelection selection_;
-    mutable std::unique_ptr<SelectableText> selectable_;
-    mutable LabelCaret caret_;
-    // Counts the sources given to `showRendered`, so that only the last one's result shows.
-    mutable quint64 renderings_ = 0;
-    mutable qsizetype pendingLength_ = 0;
-    // Held while a long source is being rendered for the label.
-    mutable std::shared_ptr<void> ticket_;
 };
 
 } // namespace tarnwick
