@@ -1,5 +1,7 @@
 #include "TarnwickApp/Look/FocusInView.h"
 
+#include "TarnwickApp/Look/FocusRing.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
@@ -41,10 +43,8 @@ void FocusInView::reveal(QAbstractScrollArea* area, const QWidget* widget, const
 
 bool FocusInView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         auto* widget = static_cast<QWidget*>(watched);
-        const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                            reason == Qt::ShortcutFocusReason;
+        const bool byKeys = isKeyboardFocusReason(static_cast<QFocusEvent*>(event)->reason());
         if (byKeys && area_->viewport()->isAncestorOf(widget))
             reveal(area_, widget, widget->rect());
     }
