@@ -8,12 +8,34 @@
 
 #include <md4c.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
 namespace tarnwick {
 
 namespace {
+
+// The spans of each style open at a point of the Markdown as md4c enters and leaves them, nested
+// spans of a style counted, and the styles they give the characters there.
+class OpenStyles {
+public:
+    // `style` is one bit of `RunStyle`.
+    void enter(int style) { ++counts_[indexOf(style)]; }
+    void leave(int style) { --counts_[indexOf(style)]; }
+    // The bits of `RunStyle` that at least one open span gives.
+    int bits() const {
+        return (counts_[0] > 0 ? emphasis : 0) | (counts_[1] > 0 ? strong : 0) |
+               (counts_[2] > 0 ? inlineCode : 0);
+    }
+
+private:
+    static std::size_t indexOf(int style) {
+        return style == emphasis ? 0 : style == strong ? 1 : 2;
+    }
+
+    std::array<int, 3> counts_{};
+};
 
 // A hyphen held to what follows it by a word joiner.
 const QString joinedHyphen = QStringLiteral("-") + QChar(hyphenJoiner);

@@ -5,7 +5,6 @@
 #include <QStringView>
 #include <QTextLayout>
 
-#include <array>
 #include <cstddef>
 
 namespace tarnwick {
@@ -39,26 +38,6 @@ struct StyledText {
 // The styles of a run of the rendered text, as bits.
 enum RunStyle { emphasis = 1, strong = 2, inlineCode = 4 };
 
-// The spans of each style open at a point of rendered text as a reader meets them, nested spans
-// of a style counted, and the styles they give the characters there.
-class OpenStyles {
-public:
-    // `style` is one bit of `RunStyle`.
-    void enter(int style) { ++counts_[indexOf(style)]; }
-    void leave(int style) { --counts_[indexOf(style)]; }
-    // The bits of `RunStyle` that at least one open span gives.
-    int bits() const {
-        return (counts_[0] > 0 ? emphasis : 0) | (counts_[1] > 0 ? strong : 0) |
-               (counts_[2] > 0 ? inlineCode : 0);
-    }
-
-private:
-    static std::size_t indexOf(int style) {
-        return style == emphasis ? 0 : style == strong ? 1 : 2;
-    }
-
-    std::array<int, 3> counts_{};
-};
 // The format of a run of rendered text in `styles` (bits of `RunStyle`), as the toolkit's
 // reader gives such a run, so that drawn text matches a text view's exactly.
 const QTextCharFormat& renderedFormat(int styles);
