@@ -2,10 +2,13 @@
 #include "TarnwickPlatform/CodeSigner.h"
 #include "TarnwickPlatform/VerifiedSeal.h"
 
+#include "Support/FileContents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 
 namespace CodeSignature = tarnwick::CodeSignature;
 namespace Status = CodeSignature::Status;
+using tarnwick::fileContents;
 using tarnwick::signBundle;
 using tarnwick::SigningError;
 
@@ -33,11 +37,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A throwaway root, intermediate and signers, made by the openssl program.
@@ -75,10 +74,10 @@ public:
 
     QString path(const QString& file) const { return dir_.filePath(file); }
     QByteArray pem(const QString& name) const {
-        return readFile(path(name + QStringLiteral(".pem")));
+        return fileContents(path(name + QStringLiteral(".pem")));
     }
     QByteArray key(const QString& name) const {
-        return readFile(path(name + QStringLiteral(".key")));
+        return fileContents(path(name + QStringLiteral(".key")));
     }
 
 private:
@@ -269,7 +268,7 @@ TEST_F(CodeSignatureTest, ChangedBundlesAreInvalid) {
         {"manifest rewritten",
          [](CodeSignatureTest& t) {
              const QString path = t.contents(QStringLiteral("_CodeSignature/CodeResources"));
-             writeFile(path, readFile(path).replace("ProjectTarnwick\"", "Other\""));
+             writeFile(path, fileContents(path).replace("ProjectTarnwick\"", "Other\""));
          },
          Status::signatureInvalid},
         {"signed again by a signer the requirement refuses",
@@ -320,8 +319,10 @@ TEST_F(CodeSignatureTest, AHeldFileMustBeTheSealedOne) {
 // fixture makes valid for two days from now, nor pass for other anchors.
 TEST_F(CodeSignatureTest, ARememberedSealHoldsOnlyWhereAFullCheckWould) {
     sign();
-    const QByteArray manifest = readFile(contents(QStringLiteral("_CodeSignature/CodeResources")));
-    const QByteArray signature = readFile(contents(QStringLiteral("_CodeSignature/CodeSignature")));
+    const QByteArray manifest =
+        fileContents(contents(QStringLiteral("_CodeSignature/CodeResources")));
+    const QByteArray signature =
+        fileContents(contents(QStringLiteral("_CodeSignature/CodeSignature")));
     const QByteArray root = authority_->pem(QStringLiteral("root"));
     const std::time_t now = std::time(nullptr);
     const std::time_t day = 24 * 60 * 60;
@@ -410,7 +411,8 @@ TEST_F(CodeSignatureTest, SignatureOverAnotherManifest) {
     makeBundle(other.path());
     writeFile(contents(QStringLiteral("bin/extra")), "x");
     sign();
-    const QByteArray foreign = readFile(contents(QStringLiteral("_CodeSignature/CodeSignature")));
+    const QByteArray foreign =
+        fileContents(contents(QStringLiteral("_CodeSignature/CodeSignature")));
     makeBundle(dir_.path());
     sign();
     writeFile(contents(QStringLiteral("_CodeSignature/CodeSignature")), foreign);

@@ -11,6 +11,21 @@
 
 namespace tarnwick {
 
+// The AT-SPI roles and states that the tests read.
+namespace atspi {
+constexpr uint activeState = 1;
+constexpr uint focusedState = 12;
+constexpr uint selectedState = 23;
+constexpr uint sensitiveState = 24;
+// A top-level window.
+constexpr uint frameRole = 23;
+// A container that says nothing of itself.
+constexpr uint fillerRole = 56;
+constexpr uint headingRole = 83;
+constexpr uint linkRole = 88;
+constexpr uint webDocumentRole = 95;
+} // namespace atspi
+
 // A session bus of a test's own with the desktop's accessibility bus behind it, and what
 // assistive technology reads there over AT-SPI once it is switched on.
 class AccessibilityBus {

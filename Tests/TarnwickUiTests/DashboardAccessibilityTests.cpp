@@ -18,11 +18,7 @@ namespace {
 
 using Element = AccessibilityBus::Element;
 
-// AT-SPI's roles.
-constexpr uint frameRole = 23;
-constexpr uint headingRole = 83;
-constexpr uint linkRole = 88;
-constexpr uint webDocumentRole = 95;
+using namespace atspi;
 
 // The window carries the page's title once the page has loaded, and the application's name
 // before.

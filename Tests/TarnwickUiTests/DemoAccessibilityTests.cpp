@@ -13,8 +13,7 @@
 namespace tarnwick {
 namespace {
 
-// AT-SPI's role of a top-level window.
-constexpr uint frameRole = 23;
+using atspi::frameRole;
 
 TEST(DemoAccessibility, TheDesktopsRegistryListsTheDemoWithItsDashboardWindow) {
     VirtualDisplay display;

@@ -21,15 +21,7 @@ namespace {
 
 using Element = AccessibilityBus::Element;
 
-// AT-SPI's states.
-constexpr uint activeState = 1;
-constexpr uint focusedState = 12;
-constexpr uint selectedState = 23;
-constexpr uint sensitiveState = 24;
-// AT-SPI's role of a top-level window.
-constexpr uint frameRole = 23;
-// AT-SPI's filler role: a container that says nothing of itself.
-constexpr uint fillerRole = 56;
+using namespace atspi;
 
 class KeyboardRoad : public testing::Test {
 protected:

@@ -1,4 +1,5 @@
-#include <QFile>
+#include "Support/FileContents.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -6,11 +7,6 @@
 
 namespace tarnwick {
 namespace {
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The table of named character references is generated: it stays what its script makes, so
 // that an edit by hand or a script changed without running it shows here.
@@ -26,9 +22,9 @@ TEST(NamedReferences, TheTableIsWhatItsScriptMakes) {
     ASSERT_TRUE(script.waitForFinished(60000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
     const QByteArray table =
-        contents(source + QStringLiteral("/Sources/TarnwickApp/Text/NamedReferences.cpp"));
+        fileContents(source + QStringLiteral("/Sources/TarnwickApp/Text/NamedReferences.cpp"));
     ASSERT_FALSE(table.isEmpty());
-    EXPECT_EQ(contents(made), table);
+    EXPECT_EQ(fileContents(made), table);
 }
 
 } // namespace

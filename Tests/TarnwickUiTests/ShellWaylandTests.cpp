@@ -2,6 +2,7 @@
 // compositor's own report of what it shows.
 #include "ApplicationRun.h"
 #include "HeadlessWeston.h"
+#include "Support/FileContents.h"
 
 #include <QFile>
 
@@ -9,11 +10,6 @@
 
 namespace tarnwick {
 namespace {
-
-QByteArray contents(const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
 
 TEST(WaylandProcess, ShowsTheDashboardAndKeepsItsLaunchTokenToItself) {
     ApplicationRun app;
@@ -41,7 +37,7 @@ TEST(WaylandProcess, ShowsTheDashboardAndKeepsItsLaunchTokenToItself) {
     app.launch(env, {});
     ASSERT_TRUE(app.running.waitForStarted());
     EXPECT_TRUE(waitFor([&] { return !weston.shown(app.running.processId()).isEmpty(); }))
-        << contents(app.path("app.log")).toStdString();
+        << fileContents(app.path("app.log")).toStdString();
     // The dashboard shows a saved page, so the web engine has started.
     EXPECT_TRUE(waitFor([&] {
         return weston.shown(app.running.processId())
@@ -53,10 +49,10 @@ TEST(WaylandProcess, ShowsTheDashboardAndKeepsItsLaunchTokenToItself) {
     EXPECT_EQ(app.launchAgain(env), 0);
     EXPECT_EQ(app.running.state(), QProcess::Running);
 
-    const QByteArray tokens = contents(app.path("tokens"));
+    const QByteArray tokens = fileContents(app.path("tokens"));
     EXPECT_FALSE(tokens.isEmpty()) << "the engine was called";
     EXPECT_FALSE(tokens.contains("token")) << "no engine call inherits a launch's token";
-    EXPECT_FALSE(contents(app.path("app.log")).contains("qt.webenginecontext"))
+    EXPECT_FALSE(fileContents(app.path("app.log")).contains("qt.webenginecontext"))
         << "the web engine keeps its start-up report to itself";
 }
 
