@@ -297,6 +297,14 @@ TEST_F(ComposerTest, TheFocusWaitsForTheAnswerAndGoesBackIntoTheField) {
 
     engine.release();
     settle();
+    // Tab takes the focus on to Stop, and the model's next change leaves it there.
+    ASSERT_TRUE(composer->stopButton()->isEnabled());
+    composer->stopButton()->setFocus(Qt::TabFocusReason);
+    model->setQuestion(QStringLiteral("Meanwhile"));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), composer->stopButton());
+    model->setQuestion(QString());
+
     engine.answer(QStringLiteral("cancel"), jobStatus(QStringLiteral("cancelled")));
     engine.answer(QStringLiteral("get"), transcript({doneTurn(QStringLiteral("r1"))}));
     QTest::mouseClick(composer->stopButton(), Qt::LeftButton);

@@ -159,7 +159,10 @@ void Composer::redraw() {
     const qsizetype length = scalarCount(model_.question());
     const std::optional<QString> blocked = model_.sendBlocked();
 
-    keepFocus(busy);
+    if (busy != focusedForBusy_) {
+        focusedForBusy_ = busy;
+        keepFocus(busy);
+    }
 
     const QString scope = AssistantView::scopeTitle(model_);
     scope_->setText(literal(scope));
@@ -199,7 +202,8 @@ void Composer::redraw() {
 
 // Disabling the focused question field would send the focus on to whatever follows in the
 // window. While an answer comes the focus waits on the note that says so, and when the field
-// is enabled again it goes back into it, for the next question.
+// is enabled again it goes back into it, for the next question. Only when an answer starts or
+// ends: a key may take the focus on to Stop meanwhile.
 void Composer::keepFocus(bool busy) {
     QWidget* focus = window()->focusWidget();
     if (!isAncestorOf(focus))

@@ -55,6 +55,8 @@ private:
     SecondaryButton* stop_;
     WrappingLabel* notice_;
     QList<QShortcut*> sendKeys_;
+    // Whether the focus was last placed for an answer that comes.
+    bool focusedForBusy_ = false;
 };
 
 } // namespace tarnwick
