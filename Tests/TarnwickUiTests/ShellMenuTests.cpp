@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
@@ -228,6 +229,21 @@ TEST_F(ShellMenus, EveryTitleAndItemHasItsOwnLetterInBothLanguages) {
     QTest::keyClick(window, Qt::Key_F10);
     EXPECT_TRUE(QTest::qWaitFor([this] { return commands->fileMenu()->isVisible(); }));
     commands->fileMenu()->close();
+}
+
+// A refresh that changes nothing touches no item and no title: each change lays out every
+// window's menu bar again, and refreshes come many times while a page loads.
+TEST_F(ShellMenus, ARefreshThatChangesNothingLeavesEveryItemAlone) {
+    std::vector<std::pair<QAction*, std::unique_ptr<QSignalSpy>>> spies;
+    for (QMenu* menu : commands->menus()) {
+        QList<QAction*> actions = menu->actions();
+        actions.append(menu->menuAction());
+        for (QAction* action : actions)
+            spies.emplace_back(action, std::make_unique<QSignalSpy>(action, &QAction::changed));
+    }
+    emit model->busyChanged();
+    for (const auto& [action, spy] : spies)
+        EXPECT_EQ(spy->count(), 0) << action->text().toStdString();
 }
 
 TEST_F(ShellMenus, ShortcutsOpenTheirWindowsAndTheDelegateCanOpenWindows) {

@@ -68,10 +68,15 @@ QList<QMenu*> AppCommands::menus() const {
 
 void AppCommands::refresh() {
     const Lookup lookup{context_.model->languageCode()};
-    file_->setTitle(lookup.plain(QStringLiteral("File")));
-    dashboard_->setTitle(lookup.plain(QStringLiteral("Dashboard")));
-    window_->setTitle(lookup.plain(QStringLiteral("Window")));
-    help_->setTitle(lookup.plain(QStringLiteral("Help")));
+    // An unchanged title keeps its underlined letter, so every menu bar is not laid out anew.
+    const auto title = [&lookup](QMenu* menu, const QString& key) {
+        if (withoutMnemonic(menu->title()) != lookup.plain(key))
+            menu->setTitle(lookup.plain(key));
+    };
+    title(file_.get(), QStringLiteral("File"));
+    title(dashboard_.get(), QStringLiteral("Dashboard"));
+    title(window_.get(), QStringLiteral("Window"));
+    title(help_.get(), QStringLiteral("Help"));
     for (CommandGroup* group : groups_)
         group->refresh(lookup);
     markTitles(menus());
