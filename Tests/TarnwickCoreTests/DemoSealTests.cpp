@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <memory>
+#include <vector>
+
 namespace SecretEngine = tarnwick::SecretEngine;
 using tarnwick::Backend;
 using tarnwick::Bundle;
@@ -55,15 +58,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(seal());
     }
 
-    void seal() const {
+    void seal(const QString& keys) const {
         run(QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/demo-seal"),
-            {bundle, signing, QStringLiteral(TARNWICK_BINARY_DIR "/bin/tarnwick-bundle-sign")});
+            {bundle, keys, QStringLiteral(TARNWICK_BINARY_DIR "/bin/tarnwick-bundle-sign")});
     }
+    void seal() const { seal(signing); }
 
-    QByteArray demoRoot() const {
-        QFile file(signing + QStringLiteral("/root.pem"));
+    QByteArray demoRoot(const QString& keys) const {
+        QFile file(keys + QStringLiteral("/root.pem"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    QByteArray demoRoot() const { return demoRoot(signing); }
 
     // The trusted-engine look-up of a build whose trusted roots are `anchors`.
     std::optional<TrustedEngine> trustedEngine(const QByteArray& anchors) const {
@@ -151,4 +156,42 @@ TEST_F(DemoSeal, KeysAreMadeOnceAndKeptPrivate) {
     // Sealing again, as every start of the demo does, keeps the bundle trusted.
     ASSERT_NO_FATAL_FAILURE(seal());
     EXPECT_TRUE(trustedEngine(root));
+}
+
+// Runs started at once, as two first starts of the demo do, leave one set: sealed with its
+// signer, the bundle is trusted under its root.
+TEST_F(DemoSeal, KeysMadeByRunsAtOnceBelongTogether) {
+    const QString together = path(QStringLiteral("together/signing"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 6; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/demo-keys"),
+                           {together, QStringLiteral("TARNWICK01")});
+    }
+    for (const auto& keys : runs) {
+        ASSERT_TRUE(keys->waitForFinished(60000));
+        EXPECT_EQ(keys->exitCode(), 0) << keys->readAllStandardError().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(seal(together));
+    EXPECT_TRUE(trustedEngine(demoRoot(together)));
+    EXPECT_EQ(QDir(path(QStringLiteral("together")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("signing"), QStringLiteral("signing.lock")}));
+}
+
+// A set whose parts came from two runs (a root that did not issue the signer) is not kept for
+// good: the next run makes a whole one.
+TEST_F(DemoSeal, KeysThatDoNotBelongTogetherAreMadeAnew) {
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/demo-keys"),
+                                {other, QStringLiteral("TARNWICK01")}));
+    const QString root = signing + QStringLiteral("/root.pem");
+    ASSERT_TRUE(QFile::remove(root));
+    ASSERT_TRUE(QFile::copy(other + QStringLiteral("/root.pem"), root));
+
+    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/demo-keys"),
+                                {signing, QStringLiteral("TARNWICK01")}));
+    ASSERT_NO_FATAL_FAILURE(seal());
+    EXPECT_NE(demoRoot(), demoRoot(other));
+    EXPECT_TRUE(trustedEngine(demoRoot()));
 }
