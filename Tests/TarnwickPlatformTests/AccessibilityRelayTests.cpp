@@ -365,4 +365,49 @@ TEST_F(AccessibilityRelayStandIn, EndsWithTheShellThatStartedIt) {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
+// The demo's session (scripts/demo-session) with a launcher's activation token: the program
+// gets it, and none of the session's helpers (the bus, the keyring, the relay) does.
+TEST_F(AccessibilityRelayStandIn, TheDemoSessionLeavesTheActivationTokenToTheProgram) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        env.insert(QString::fromLatin1(name), home.path());
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token"));
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("startup"));
+    // Lists the processes beside the program and under the session: the name of each and how
+    // many of the two it was started with.
+    const QString program = QStringLiteral(R"sh(
+        shell=$PPID
+        read -r _ _ _ session _ </proc/$shell/stat
+        for stat in /proc/[0-9]*/stat; do
+            read -r pid name _ parent _ <"$stat" 2>/dev/null || continue
+            if [ "$pid" != $$ ] && { [ "$parent" = "$shell" ] || [ "$parent" = "$session" ]; }; then
+                echo "$name $(tr '\0' '\n' </proc/$pid/environ |
+                    grep -c -e ^XDG_ACTIVATION_TOKEN= -e ^DESKTOP_STARTUP_ID=)"
+            fi
+        done
+        echo "program $XDG_ACTIVATION_TOKEN $DESKTOP_STARTUP_ID")sh");
+    QProcess session;
+    session.setProcessEnvironment(env);
+    session.start(QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/demo-session"),
+                  {QStringLiteral(TARNWICK_BINARY_DIR "/bin/tarnwick-a11y-relay"),
+                   desktop.address(), QStringLiteral("bash"), QStringLiteral("-c"), program});
+    ASSERT_TRUE(waitFor([&] { return session.state() == QProcess::NotRunning; }, 60'000));
+    const QStringList lines =
+        QString::fromUtf8(session.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(lines.contains(QStringLiteral("program token startup")))
+        << session.readAllStandardError().toStdString();
+    QStringList helpers;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("program")))
+            continue;
+        const QStringList fields = line.split(u' ');
+        helpers << fields.first();
+        EXPECT_EQ(fields.last().toStdString(), "0") << line.toStdString();
+    }
+    for (const char* helper : {"(dbus-daemon)", "(gnome-keyring-d)", "(tarnwick-a11y-r)"})
+        EXPECT_TRUE(helpers.contains(QString::fromLatin1(helper)))
+            << helper << " in " << helpers.join(u' ').toStdString();
+}
+
 } // namespace
