@@ -15,7 +15,7 @@ public:
     Forwarder(const QDBusConnection& desktop, QObject* parent);
 
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& caller) override;
-    // Never asked: an introspection is handed on with the rest.
+    // Nothing of its own: an introspection is handed on to the desktop's service with the rest.
     QString introspect(const QString& path) const override;
 
 private:
