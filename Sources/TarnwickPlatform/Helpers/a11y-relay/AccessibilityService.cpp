@@ -75,29 +75,38 @@ std::optional<Refusal> propertyRefusal(const QDBusMessage& call) {
                                     .arg(quoted(name), quoted(*property), quoted(given))};
 }
 
-} // namespace
-
-std::optional<Refusal> refusal(const QDBusMessage& call) {
-    const QString& interface = call.interface();
-    const auto found = methods.constFind(interface);
-    if (found == methods.constEnd())
-        return noSuchInterfaceHere(interface);
-    const bool own = properties.contains(interface);
-    if (own && found->isEmpty())
+// A call to one of the service's own interfaces, whose `methods` are known.
+std::optional<Refusal> ownRefusal(const QDBusMessage& call,
+                                  const QHash<QString, QString>& methods) {
+    if (methods.isEmpty())
         return Refusal{unknownMethod,
                        QStringLiteral("Object does not exist at path %1").arg(quoted(objectPath))};
-    const auto method = found->constFind(call.member());
-    if (method == found->constEnd() || (!own && *method != call.signature())) {
-        if (own)
-            return Refusal{unknownMethod,
-                           QStringLiteral("No such method %1").arg(quoted(call.member()))};
-        return noSuchInterfaceHere(interface);
-    }
+    const auto method = methods.constFind(call.member());
+    if (method == methods.constEnd())
+        return Refusal{unknownMethod,
+                       QStringLiteral("No such method %1").arg(quoted(call.member()))};
     if (*method != call.signature())
         return Refusal{
             invalidArgs,
             QStringLiteral("Type of message, %1, does not match expected type %2")
                 .arg(quoted(u'(' + call.signature() + u')'), quoted(u'(' + *method + u')'))};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Refusal> refusal(const QDBusMessage& call) {
+    const QString interface = call.interface();
+    const auto found = methods.constFind(interface);
+    if (found == methods.constEnd())
+        return noSuchInterfaceHere(interface);
+    if (properties.contains(interface))
+        return ownRefusal(call, *found);
+    // A standard interface: a method it lacks, or one given other arguments, is answered as if
+    // the object had no such interface.
+    const auto method = found->constFind(call.member());
+    if (method == found->constEnd() || *method != call.signature())
+        return noSuchInterfaceHere(interface);
     if (interface == propertiesInterface)
         return propertyRefusal(call);
     return std::nullopt;
