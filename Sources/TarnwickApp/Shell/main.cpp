@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    catchTerminate();
     // The hand-over comes before the display connection, so a second launch ends quickly.
     SingleInstance instance(SingleInstance::standardFolders());
     const bool background = ApplicationDelegate::isBackgroundLaunch(arguments);
