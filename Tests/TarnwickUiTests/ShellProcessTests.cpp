@@ -1,6 +1,7 @@
 // The application itself, started as a child process on a virtual X display with a
 // throwaway home, watched from outside through the display.
 #include "ApplicationRun.h"
+#include "Support/FileContents.h"
 #include "VirtualDisplay.h"
 
 #include <QDir>
@@ -101,6 +102,8 @@ TEST_F(ApplicationProcess, SecondLaunchHandsOverAReopenAndExits) {
     EXPECT_EQ(launchAgain(), 0);
     EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
     EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_EQ(fileContents(path("app.log")), QByteArray())
+        << "a normal run prints nothing on standard error";
 }
 
 TEST_F(ApplicationProcess, ClosingEveryWindowLeavesItRunning) {

@@ -75,8 +75,8 @@ TEST_F(WaylandProcess, ShowsTheDashboardAndKeepsItsLaunchTokenToItself) {
         << shown().toStdString() << fileContents(app.path("app.log")).toStdString();
     reopenWithToken();
     expectNoTokenInherited();
-    EXPECT_FALSE(fileContents(app.path("app.log")).contains("qt.webenginecontext"))
-        << "the web engine keeps its start-up report to itself";
+    EXPECT_EQ(fileContents(app.path("app.log")), QByteArray())
+        << "a normal run prints nothing on standard error";
 }
 
 // The dashboard was never on screen: the reopen creates and shows it, and what it starts as it
