@@ -416,6 +416,14 @@ TEST_F(SingleInstanceTest, WhatCannotBeMadeInAFolderSendsTheCopyToTheNext) {
             QFile::setPermissions(folder->path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(c.obstruct(SingleInstance::socketIn(first.path()))) << c.name;
+        // With no other folder, the copy runs alone and can say what it could not make.
+        SingleInstance alone({first.path()});
+        EXPECT_EQ(alone.handOver(SingleInstance::reopenMessage), SingleInstance::HandOver::none)
+            << c.name;
+        EXPECT_FALSE(alone.listen()) << c.name;
+        EXPECT_TRUE(alone.obstacle().path.endsWith(QLatin1String(c.obstacle)))
+            << c.name << ": " << alone.obstacle().path.toStdString();
+
         const QStringList folders = {first.path(), second.path()};
 
         SingleInstance copy(folders);
