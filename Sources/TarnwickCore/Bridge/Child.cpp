@@ -174,15 +174,13 @@ void Child::cancel() {
 }
 
 bool Child::storePid(pid_t started) {
-    {
-        const std::lock_guard guard(lock);
-        pid = started;
-    }
-    // Taken outside this child's lock: the application's quit holds the registry's while it
-    // cancels children.
+    // Recorded before the pid is, so that a quit meanwhile waits for this child too; outside
+    // this child's lock, since the quit holds the registry's while it cancels children.
     if (!RunningChildren::add(*this))
         cancel();
-    return isCancelled();
+    const std::lock_guard guard(lock);
+    pid = started;
+    return cancelled;
 }
 
 void Child::clearPid() {
