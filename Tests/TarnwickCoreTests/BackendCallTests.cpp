@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include "TarnwickCore/Bridge/RunningChildren.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -175,19 +177,24 @@ TEST_F(BackendCall, ResumesOnTheAwaitingThread) {
     EXPECT_TRUE(sameThread);
 }
 
-// Byte for byte, a value that is no UTF-8 included, and nothing twice.
+// Byte for byte, a value that is no UTF-8 included, and nothing twice; only a launch's
+// activation token stays with the application.
 TEST_F(BackendCall, OtherActionsGetTheProcessEnvironmentAsItStands) {
+    QByteArrayList expected;
+    for (char** entry = environ; *entry; ++entry)
+        expected.append(*entry);
     qputenv("TARNWICK_HOME", "/elsewhere");
     qputenv("TARNWICK_RAW", "\xff\xfe=x");
+    qputenv("XDG_ACTIVATION_TOKEN", "launch-token");
+    qputenv("DESKTOP_STARTUP_ID", "launcher-7_TIME42");
     const Backend backend = this->backend(engine("cat /proc/$$/environ > env; echo '{}'"));
     const CallOutcome outcome = await(backend, QStringLiteral("ask"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
     qunsetenv("TARNWICK_RAW");
     qunsetenv("TARNWICK_HOME");
     ASSERT_TRUE(outcome.reply);
 
-    QByteArrayList expected;
-    for (char** entry = environ; *entry; ++entry)
-        expected.append(*entry);
     expected.append("TARNWICK_HOME=" + dir.path().toUtf8());
     expected.append("TARNWICK_RAW=\xff\xfe=x");
     QByteArrayList found = read(QStringLiteral("env")).split('\0');
@@ -358,4 +365,31 @@ TEST_F(BackendCall, CallsOneAfterAnotherKeepToOneWorker) {
             QStringLiteral("get"), {}, 20));
     }
     EXPECT_EQ(workers.size(), 1u);
+}
+
+// As the application quits, every call still running ends with its whole process group (here
+// a descendant that ignores SIGTERM outlives its leader otherwise), and a call made after
+// that is ended at once. Run apart, since the quit holds for the rest of the process.
+TEST_F(BackendCall, EndingEveryCallAtQuitEndsTheirGroups) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const Backend backend = this->backend(engine(
+                "(trap '' TERM; exec sleep 3600) & echo $! > descendant; touch started; wait"));
+            bool endedAll = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!endedAll && QFile::exists(path(QStringLiteral("started"))))
+                    endedAll = tarnwick::RunningChildren::endAll(std::chrono::seconds(5));
+            });
+            poll.start(5);
+            const CallOutcome running = await(backend, QStringLiteral("ask"));
+            const Backend later = this->backend(script(QStringLiteral("later"), "touch ran"));
+            const CallOutcome refused = await(later, QStringLiteral("ask"));
+            const bool ok = endedAll && running.error == BridgeError::cancelled() &&
+                            refused.error == BridgeError::cancelled() &&
+                            ended(read(QStringLiteral("descendant")));
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

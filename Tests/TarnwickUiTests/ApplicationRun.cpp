@@ -116,13 +116,16 @@ void ApplicationRun::end() {
     }
     // Whatever the application started goes with it, also the engine and its dashboard server
     // in process groups of their own, before they write into the workspace as it goes away.
-    const QString workspace = path("ws");
-    waitFor([&workspace] {
-        const QList<pid_t> left = workingIn(workspace);
+    waitFor([this] {
+        const QList<pid_t> left = engineProcesses();
         for (const pid_t pid : left)
             ::kill(pid, SIGKILL);
         return left.isEmpty();
     });
+}
+
+QList<pid_t> ApplicationRun::engineProcesses() const {
+    return workingIn(path("ws"));
 }
 
 } // namespace tarnwick

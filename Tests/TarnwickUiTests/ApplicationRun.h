@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace tarnwick {
 
 // The application's program in the build tree's bundle.
@@ -47,6 +49,9 @@ public:
     int launchAgain(const QProcessEnvironment& env, const QStringList& arguments = {}) const;
     // Asks the running copy to quit, then ends whatever it started.
     void end();
+    // The processes whose engine workspace is this run's: its engine calls and whatever
+    // they started.
+    QList<pid_t> engineProcesses() const;
 
     QProcess running;
 

@@ -1,8 +1,10 @@
 // The application itself, started as a child process on a virtual X display with a
 // throwaway home, watched from outside through the display.
 #include "ApplicationRun.h"
+#include "Support/FileContents.h"
 #include "VirtualDisplay.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -100,6 +102,8 @@ TEST_F(ApplicationProcess, SecondLaunchHandsOverAReopenAndExits) {
     EXPECT_EQ(launchAgain(), 0);
     EXPECT_TRUE(waitFor([this] { return showsDashboard(); }));
     EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_EQ(fileContents(path("app.log")), QByteArray())
+        << "a normal run prints nothing on standard error";
 }
 
 TEST_F(ApplicationProcess, ClosingEveryWindowLeavesItRunning) {
@@ -134,6 +138,50 @@ TEST_F(ApplicationProcess, PoliteQuitRemovesTheSocket) {
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(socket()));
+}
+
+// Quitting by the keys or by a polite signal ends every engine call still running, with
+// whatever it started, before the application is gone.
+TEST_F(ApplicationProcess, QuittingEndsTheEngineCallsStillRunning) {
+    // Every status call hangs, deaf to SIGTERM.
+    QFile scenario(path("ws/scenario.json"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"status": {"sleep": 600, "ignore_term": true}})");
+    scenario.close();
+    for (const bool byKeys : {true, false}) {
+        launch({});
+        ASSERT_TRUE(running.waitForStarted());
+        ASSERT_TRUE(waitFor([this] { return !app.engineProcesses().isEmpty(); }));
+        if (byKeys) {
+            ASSERT_TRUE(
+                waitFor([this] { return !display.viewable(running.processId()).isEmpty(); }));
+            display.press(display.viewable(running.processId()).first().id, "q", true);
+        } else {
+            running.terminate();
+        }
+        ASSERT_TRUE(running.waitForFinished(30000)) << (byKeys ? "Ctrl+Q" : "SIGTERM");
+        EXPECT_EQ(app.engineProcesses(), QList<pid_t>()) << (byKeys ? "Ctrl+Q" : "SIGTERM");
+        app.end();
+    }
+}
+
+// A runtime folder whose path is longer than a socket's address allows still keeps one copy:
+// the second launch hands its reopen over.
+TEST_F(ApplicationProcess, OneCopyInARuntimeFolderOfAnyLength) {
+    QString runtime = path("runtime");
+    while (runtime.size() < 150)
+        runtime += QStringLiteral("/a-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    app.launch(env, {QStringLiteral("--background")});
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(waitFor(
+        [&] { return QFile::exists(runtime + QStringLiteral("/" TARNWICK_BUNDLE_ID ".socket")); }));
+    EXPECT_EQ(launchAgain({}, env), 0);
+    EXPECT_TRUE(waitFor([this] { return showsDashboard(); })) << "the reopen was handed over";
+    EXPECT_EQ(running.state(), QProcess::Running);
 }
 
 // The keys of a desktop entry's main group.

@@ -2,25 +2,25 @@
 // but the C++ runtime, so a second launch hands its reopen to the running copy and ends
 // without loading the toolkit; when no copy answers it becomes the application by executing
 // the desktop program beside it, which checks again under its lock.
+#include "TarnwickApp/Shell/HandOverSocket.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
+using namespace tarnwick;
+
 constexpr std::string_view answer = "ok\n";
-// The running copy may be busy for a few seconds, starting the web view say.
-constexpr int answerMilliseconds = 10000;
 // Far longer than any activation token; the running copy refuses longer lines.
 constexpr std::size_t longestToken = 512;
 
@@ -39,33 +39,11 @@ std::string ownDirectory() {
     return directoryOf(std::string(path, static_cast<std::size_t>(length)));
 }
 
-bool readAnswer(int fd) {
-    std::string received;
-    while (received.size() < answer.size()) {
-        pollfd readable{fd, POLLIN, 0};
-        if (poll(&readable, 1, answerMilliseconds) <= 0)
-            return false;
-        char buffer[8];
-        const ssize_t count = read(fd, buffer, answer.size() - received.size());
-        if (count <= 0)
-            return false;
-        received.append(buffer, static_cast<std::size_t>(count));
-    }
-    return received == answer;
-}
-
 // A folder of this user's that nobody else may enter.
 bool isPrivateFolder(const char* path) {
     struct stat info {};
     return path && *path && lstat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == getuid() && (info.st_mode & 077) == 0;
-}
-
-// The other end of a connected socket runs as this user.
-bool peerIsThisUser(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
 }
 
 // The reopen line, with the launch's activation token when it brought one that the running
@@ -82,31 +60,22 @@ std::string reopenLine() {
 }
 
 HandOver handOver(const char* runtime, bool background) {
-    const std::string path = std::string(runtime) + "/" TARNWICK_BUNDLE_ID ".socket";
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return HandOver::none;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int folder = open(runtime, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string address = HandOverSocket::address(runtime, folder);
+    const int fd = address.empty() ? -1 : HandOverSocket::connectTo(address);
+    // One listens whose queue stays full: it cannot take this launch.
+    HandOver outcome = fd < 0 && errno == ETIMEDOUT ? HandOver::silent : HandOver::none;
+    if (folder >= 0)
+        close(folder);
     if (fd < 0)
-        return HandOver::none;
-    HandOver outcome = HandOver::none;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        peerIsThisUser(fd)) {
-        outcome = HandOver::answered;
-        const std::string reopen = reopenLine();
-        if (!background)
-            outcome =
-                write(fd, reopen.data(), reopen.size()) == static_cast<ssize_t>(reopen.size()) &&
-                        readAnswer(fd)
-                    ? HandOver::answered
-                    : HandOver::silent;
-    }
+        return outcome;
+    outcome = background || HandOverSocket::handOver(fd, reopenLine(), answer) ==
+                                HandOverSocket::Outcome::answered
+                  ? HandOver::answered
+                  : HandOver::silent;
     close(fd);
     return outcome;
 }
-
 bool backgroundLaunch(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--background") == 0)

@@ -17,8 +17,9 @@ QByteArray takeLaunchToken();
 
 // Runs `activate` for a launch that brought `token`: on Wayland the token is in the
 // environment only while `activate` runs, so the toolkit's next activation request hands it to
-// the compositor and nothing else ever sees it; on X11 the launcher's startup feedback for it
-// ends. A token is good for one activation at most.
+// the compositor; `activate` is to request the activation and start nothing, since a program
+// started meanwhile would inherit the token (engine calls copy an environment without it).
+// On X11 the launcher's startup feedback for it ends. A token is good for one activation.
 void activateWithToken(const QByteArray& token, const std::function<void()>& activate);
 
 } // namespace tarnwick

@@ -88,10 +88,10 @@ void ApplicationDelegate::showDashboard() {
 void ApplicationDelegate::showDashboard(const QByteArray& token) {
     if (token.isEmpty())
         return showDashboard();
-    activateWithToken(token, [this] {
-        bringDashboardBack();
-        activateDashboard();
-    });
+    // Showing the dashboard starts engine calls and the web engine's processes: the token is
+    // handed over only for the activation itself.
+    bringDashboardBack();
+    activateWithToken(token, [this] { activateDashboard(); });
 }
 
 void ApplicationDelegate::bringDashboardBack() {

@@ -1,15 +1,20 @@
 #include "TarnwickApp/Shell/SingleInstance.h"
 
+#include "TarnwickApp/Shell/HandOverSocket.h"
 #include "TarnwickApp/Shell/SocketListener.h"
+#include "TarnwickCore/Bridge/UniqueFd.h"
+#include "TarnwickPlatform/FileName.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
-#include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,39 +24,38 @@
 namespace tarnwick {
 namespace {
 
-constexpr int connectMilliseconds = 1000;
-// The running copy may be busy for a few seconds, starting the web view say.
-constexpr int answerMilliseconds = 10000;
 constexpr int lockMilliseconds = 5000;
 // Far longer than any activation token; a longer line is dropped unread.
 constexpr qsizetype longestToken = 512;
 constexpr qint64 longestMessage = longestToken + 8;
 const QByteArray reopenWord = QByteArrayLiteral("reopen");
 
-// A folder of this user's that nobody else may enter.
+// A folder of this user's that nobody else may enter; made when it is missing.
 bool isPrivateFolder(const QString& path) {
+    if (path.isEmpty() || !FileName::isExact(path))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    ::mkdir(name.constData(), 0700);
     struct stat info {};
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-QString ownRuntimeFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QStringLiteral("/project-tarnwick-runtime");
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+// The lock at `path`, waiting for it while another holds it, for `milliseconds` at most.
+// Nothing, with the error number in `error`, when it cannot be had.
+std::optional<FileLock> lockWithin(const QString& path, int milliseconds, int& error) {
+    const QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        std::optional<FileLock> lock = FileLock::tryExclusive(path);
+        error = lock ? 0 : errno;
+        if (lock || error != EWOULDBLOCK || deadline.hasExpired())
+            return lock;
+        QThread::msleep(20);
+    }
 }
 
-// The other end of a connected socket runs as this user.
-bool peerIsThisUser(qintptr descriptor) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-           peer.uid == ::getuid();
-}
-
-bool isClosed(const QPointer<QLocalSocket>& connection) {
-    return connection.isNull() || connection->state() != QLocalSocket::ConnectedState;
+template <typename Connection> bool isClosed(const Connection& connection) {
+    return connection.socket.isNull() || connection.socket->state() != QLocalSocket::ConnectedState;
 }
 
 // Printable ASCII without spaces, as the desktops' tokens are.
@@ -73,81 +77,121 @@ std::optional<QByteArray> reopenToken(const QByteArray& line) {
 
 } // namespace
 
-QString SingleInstance::standardPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!isPrivateFolder(folder))
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!isPrivateFolder(folder))
-        folder = ownRuntimeFolder();
-    if (!isPrivateFolder(folder))
-        return {};
-    return QDir(folder).filePath(QStringLiteral(TARNWICK_BUNDLE_ID ".socket"));
+QStringList SingleInstance::standardFolders() {
+    QStringList folders = {qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                           QDir::tempPath() + QStringLiteral("/project-tarnwick-") +
+                               QString::number(::getuid()),
+                           QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                               QStringLiteral("/project-tarnwick-runtime")};
+    // A name that is not the folder's own would lead every launch to a look-alike folder.
+    folders.removeIf([](const QString& folder) {
+        return !folder.startsWith(QLatin1Char('/')) || !FileName::isExact(folder);
+    });
+    folders.removeDuplicates();
+    return folders;
+}
+
+QString SingleInstance::socketIn(const QString& folder) {
+    return QDir(folder).filePath(QString::fromLatin1(HandOverSocket::name));
 }
 
 QByteArray SingleInstance::reopen(const QByteArray& token) {
     return isToken(token) ? reopenWord + ' ' + token + '\n' : reopenMessage;
 }
 
-SingleInstance::SingleInstance(QString path, QObject* parent)
-    : QObject(parent), path_(std::move(path)), lock_(path_ + QStringLiteral(".lock")) {}
+SingleInstance::SingleInstance(QStringList folders, QObject* parent)
+    : QObject(parent), folders_(std::move(folders)) {}
 
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::HandOver SingleInstance::handOver(const QByteArray& message) {
-    if (path_.isEmpty())
-        return HandOver::none;
-    const bool locked = lock_.tryLock(lockMilliseconds);
-    QLocalSocket socket;
-    socket.connectToServer(path_);
-    const bool connected =
-        socket.waitForConnected(connectMilliseconds) && peerIsThisUser(socket.socketDescriptor());
-    if (!connected) {
-        // Another launch holds the lock and is still on its way to listening: it is the copy.
-        if (!locked)
+    for (const QString& folder : std::as_const(folders_)) {
+        switch (tryFolder(folder, message)) {
+        case InFolder::passedOver:
+            continue;
+        case InFolder::answered:
+            return HandOver::answered;
+        case InFolder::silent:
             return HandOver::silent;
-        if (auto running = FileLock::tryExclusive(path_ + QStringLiteral(".running"))) {
-            running_.emplace(std::move(*running));
-        } else if (errno != EWOULDBLOCK) {
-            // No lock file to be had (a folder in its place, a full disk): nobody holds it, so
-            // this copy runs, without the hand-over, as when it cannot listen.
-            lock_.unlock();
+        case InFolder::becameCopy:
             return HandOver::none;
         }
-        if (running_)
-            return HandOver::none;
-        // A copy runs whose socket cannot be reached; a launch must not become a second one.
-        lock_.unlock();
-        return HandOver::silent;
     }
-    lock_.unlock();
-    if (message.isEmpty())
-        return HandOver::answered;
-    socket.write(message);
-    socket.flush();
-    while (socket.bytesAvailable() < answer.size()) {
-        if (!socket.waitForReadyRead(answerMilliseconds))
-            return HandOver::silent;
+    return HandOver::none;
+}
+
+void SingleInstance::passOver(const QString& path, int error) {
+    obstacle_ = {path, error};
+}
+
+SingleInstance::InFolder SingleInstance::tryFolder(const QString& folder,
+                                                   const QByteArray& message) {
+    if (!isPrivateFolder(folder)) {
+        passOver(folder, EACCES);
+        return InFolder::passedOver;
     }
-    return socket.read(answer.size()) == answer ? HandOver::answered : HandOver::silent;
+    const QString socket = socketIn(folder);
+    // Held from the connection attempt until listening, so two launches at once never both
+    // remove and create the socket.
+    int error = 0;
+    const std::optional<FileLock> launching =
+        lockWithin(socket + QStringLiteral(".lock"), lockMilliseconds, error);
+    if (!launching && error != EWOULDBLOCK) {
+        passOver(socket + QStringLiteral(".lock"), error);
+        return InFolder::passedOver;
+    }
+    const UniqueFd folderFd(
+        ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string address =
+        HandOverSocket::address(QFile::encodeName(folder).toStdString(), folderFd.get());
+    if (address.empty()) {
+        passOver(socket, ENAMETOOLONG);
+        return InFolder::passedOver;
+    }
+    const UniqueFd peer(HandOverSocket::connectTo(address));
+    if (peer.get() >= 0) {
+        path_ = socket;
+        if (message.isEmpty())
+            return InFolder::answered;
+        return HandOverSocket::handOver(peer.get(), message.toStdString(), answer.toStdString()) ==
+                       HandOverSocket::Outcome::answered
+                   ? InFolder::answered
+                   : InFolder::silent;
+    }
+    // A copy listens there whose queue stays full, or another launch holds the lock and is
+    // still on its way to listening: either is the running copy.
+    if (errno == ETIMEDOUT || !launching)
+        return InFolder::silent;
+    std::optional<FileLock> running = lockWithin(socket + QStringLiteral(".running"), 0, error);
+    // A copy runs whose socket cannot be reached; a launch must not become a second one.
+    if (!running && error == EWOULDBLOCK)
+        return InFolder::silent;
+    if (!running) {
+        passOver(socket + QStringLiteral(".running"), error);
+        return InFolder::passedOver;
+    }
+    // Nobody answered on this path, so whatever is left there is stale.
+    auto listener = std::make_unique<SocketListener>(socket, [this] { return dropOldest(); });
+    if (!listener->listen(address)) {
+        passOver(socket, errno);
+        return InFolder::passedOver;
+    }
+    running_.emplace(std::move(*running));
+    listener_ = std::move(listener);
+    path_ = socket;
+    return InFolder::becameCopy;
 }
 
 bool SingleInstance::listen() {
-    if (!lock_.isLocked() || !running_)
+    if (!listener_)
         return false;
-    // Nobody answered on this path, so whatever is left there is stale.
-    listener_ = std::make_unique<SocketListener>(path_, [this] { return dropOldest(); });
-    const bool listening = listener_->listen();
-    lock_.unlock();
-    if (!listening) {
-        listener_.reset();
-        return false;
-    }
     connect(listener_.get(), &SocketListener::accepted, this, &SingleInstance::serve);
+    listener_->start();
     return true;
 }
 
 void SingleInstance::serve(int descriptor) {
-    if (!peerIsThisUser(descriptor)) {
+    if (!HandOverSocket::peerIsThisUser(descriptor)) {
         ::close(descriptor);
         return;
     }
@@ -164,19 +208,25 @@ void SingleInstance::serve(int descriptor) {
 // Connections that never speak must neither pile up nor outlive a short wait: each holds a
 // descriptor that the running copy needs for its own work.
 void SingleInstance::admit(QLocalSocket* socket) {
-    connections_.removeIf(isClosed);
+    connections_.removeIf(isClosed<Connection>);
     if (connections_.size() >= mostConnections)
-        dropOldest();
-    connections_.append(socket);
+        dropOldestOf(0);
+    QElapsedTimer age;
+    age.start();
+    connections_.append({socket, age});
     QTimer::singleShot(idleMilliseconds, socket, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
 }
 
 bool SingleInstance::dropOldest() {
-    connections_.removeIf(isClosed);
-    if (connections_.isEmpty())
+    return dropOldestOf(speakMilliseconds);
+}
+
+bool SingleInstance::dropOldestOf(qint64 minimumAge) {
+    connections_.removeIf(isClosed<Connection>);
+    if (connections_.isEmpty() || connections_.first().age.elapsed() < minimumAge)
         return false;
-    connections_.takeFirst()->abort();
+    connections_.takeFirst().socket->abort();
     return true;
 }
 

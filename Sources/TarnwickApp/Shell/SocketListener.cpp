@@ -1,15 +1,15 @@
 #include "TarnwickApp/Shell/SocketListener.h"
 
+#include "TarnwickApp/Shell/HandOverSocket.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace tarnwick {
 namespace {
@@ -42,32 +42,31 @@ SocketListener::~SocketListener() {
         ::unlink(name.constData());
 }
 
-bool SocketListener::listen() {
-    const QByteArray name = QFile::encodeName(path_);
-    sockaddr_un address{};
-    if (fd_ >= 0 || name.size() >= qsizetype(sizeof address.sun_path))
+bool SocketListener::listen(const std::string& address) {
+    if (fd_ >= 0)
         return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = HandOverSocket::listenAt(address, backlog);
+    struct stat info {};
     if (fd < 0)
         return false;
-    ::unlink(name.constData());
-    struct stat info {};
-    // Owner only: the bind creates the file under the umask, so it is narrowed before anyone
-    // may connect, that is before listening.
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(name.constData(), 0600) != 0 || ::lstat(name.constData(), &info) != 0 ||
-        ::listen(fd, backlog) != 0) {
+    if (::lstat(QFile::encodeName(path_).constData(), &info) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return false;
     }
     fd_ = fd;
     device_ = info.st_dev;
     inode_ = info.st_ino;
+    return true;
+}
+
+void SocketListener::start() {
+    if (fd_ < 0 || notifier_)
+        return;
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SocketListener::acceptWaiting);
-    return true;
+    acceptWaiting();
 }
 
 void SocketListener::acceptWaiting() {

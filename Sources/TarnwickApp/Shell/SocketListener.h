@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QSocketNotifier;
 
@@ -25,8 +26,12 @@ public:
     // Closes the socket and removes its file, unless another file took its place.
     ~SocketListener() override;
 
-    // Replaces whatever lies at the path with a socket that only this user may connect to.
-    bool listen();
+    // Replaces whatever lies at the path, reached through `address`, with a socket that only
+    // this user may connect to; false with errno set when it cannot. Needs no application
+    // object: connections wait in the queue until `start`.
+    bool listen(const std::string& address);
+    // Accepts connections from now on; needs the application object.
+    void start();
 
 signals:
     // A new connection's descriptor, now the receiver's to close.

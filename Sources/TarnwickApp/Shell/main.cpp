@@ -8,20 +8,24 @@
 #include "TarnwickApp/Shell/TarnwickApp.h"
 #include "TarnwickApp/Shell/ToolkitLanguage.h"
 
+#include "TarnwickCore/Bridge/RunningChildren.h"
 #include "TarnwickCore/Secrets/KeychainPhraseStore.h"
 #include "TarnwickPlatform/Defaults.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    catchTerminate();
     // The hand-over comes before the display connection, so a second launch ends quickly.
-    SingleInstance instance(SingleInstance::standardPath());
+    SingleInstance instance(SingleInstance::standardFolders());
     const bool background = ApplicationDelegate::isBackgroundLaunch(arguments);
     switch (instance.handOver(background ? QByteArray() : SingleInstance::reopen(launchToken()))) {
     case SingleInstance::HandOver::answered:
@@ -41,9 +45,10 @@ int main(int argc, char** argv) {
     quitOnTerminate();
     if (!instance.listen())
         std::fprintf(stderr,
-                     "Project Tarnwick could not create %s; a second launch will not "
-                     "find this one.\n",
-                     qPrintable(instance.path()));
+                     "Project Tarnwick could not make %s (%s) nor use another private folder; "
+                     "a second launch will not find this one.\n",
+                     QFile::encodeName(instance.obstacle().path).constData(),
+                     std::strerror(instance.obstacle().error));
     const auto defaults = std::make_shared<JsonFileDefaults>();
     loadToolkitTranslations(toolkitLanguage(*defaults, Localization::systemPreferredLanguages()));
     TarnwickApp tarnwick(QApplication::arguments(),
@@ -56,5 +61,7 @@ int main(int argc, char** argv) {
     const int code = QApplication::exec();
     // The quit step ran as the event loop ended.
     QuitDeadline::arm(code);
+    // Engine calls still running end with the application, well within its deadline.
+    RunningChildren::endAll(QuitDeadline::grace / 2);
     return code;
 }

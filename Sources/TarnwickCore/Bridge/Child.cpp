@@ -3,6 +3,7 @@
 #include "TarnwickCore/Bridge/ChildSpawn.h"
 #include "TarnwickCore/Bridge/Drain.h"
 #include "TarnwickCore/Bridge/RequestWriter.h"
+#include "TarnwickCore/Bridge/RunningChildren.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -104,8 +105,13 @@ public:
 
 private:
     // The pid is cleared before the id goes back to the system, so that a late cancellation
-    // never signals a group that may belong to someone else by then.
+    // never signals a group that may belong to someone else by then. A cancelled call's group
+    // goes with its leader: members that outlived it are killed while the unreaped leader
+    // still holds the group's id.
     void reap() {
+        if (child_.isCancelled())
+            signalGroup(SIGKILL);
+        RunningChildren::remove(child_);
         child_.clearPid();
         int status = 0;
         pid_t result;
@@ -151,6 +157,12 @@ Child::Result Child::spawn(const QStringList& arguments, const ChildEnvironment&
 
 Child::Child() : wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
+void Child::kill() {
+    const std::lock_guard guard(lock);
+    if (pid > 0)
+        ::kill(-pid, SIGKILL);
+}
+
 void Child::cancel() {
     // Signalled under the lock: the pid is cleared under it before the child is reaped.
     const std::lock_guard guard(lock);
@@ -162,6 +174,10 @@ void Child::cancel() {
 }
 
 bool Child::storePid(pid_t started) {
+    // Recorded before the pid is, so that a quit meanwhile waits for this child too; outside
+    // this child's lock, since the quit holds the registry's while it cancels children.
+    if (!RunningChildren::add(*this))
+        cancel();
     const std::lock_guard guard(lock);
     pid = started;
     return cancelled;

@@ -42,6 +42,8 @@ public:
     // The caller's cancellation, from any thread: ends the child's process group, or has
     // the spawn do so as soon as it has started the child.
     void cancel();
+    // Kills the child's process group at once, from any thread, while the child is not reaped.
+    void kill();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -7,7 +7,8 @@
 
 namespace tarnwick {
 
-// This process's environment copied byte for byte, taken on the thread that may change it.
+// This process's environment copied byte for byte, taken on the thread that may change it,
+// without the launch's activation token (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID).
 // The worker that starts an engine reads this copy, never `environ`, which a setenv on the
 // main thread may reallocate or free under it.
 class InheritedEnvironment final {
