@@ -1,0 +1,181 @@
+// What a screen reader says while a person drives the application by the keyboard alone: every
+// window opens on a named control, the focus moves in one step where the next action is, each
+// window's menus are its own, and the changes a person sees are heard.
+#include "KeyboardRoad.h"
+
+#include <QRegularExpression>
+
+namespace tarnwick {
+namespace {
+
+using Event = AccessibilityEvents::Event;
+using Kind = AccessibilityEvents::Kind;
+
+bool isFocus(const Event& event) {
+    return event.kind == Kind::focus;
+}
+
+bool focusOn(const Event& event, const QString& name) {
+    return isFocus(event) && event.name == name;
+}
+
+class ScreenReaderRoad : public KeyboardRoad {
+protected:
+    // Checks what was heard since the last step, then forgets it: the focus never reached a
+    // container that says nothing of itself.
+    void nextStep() {
+        for (const Event& event : events->heard()) {
+            const bool silentContainer = event.roleName == QStringLiteral("filler") ||
+                                         event.roleName == QStringLiteral("panel") ||
+                                         event.roleName == QStringLiteral("unknown");
+            EXPECT_FALSE(isFocus(event) && silentContainer && event.name.isEmpty())
+                << events->transcript().toStdString();
+        }
+        events->clear();
+    }
+    // The first focus heard since the last step, once one came.
+    std::optional<Event> firstFocus(int milliseconds = 30'000) {
+        if (!events->waitFor(isFocus, milliseconds))
+            return std::nullopt;
+        for (const Event& event : events->heard())
+            if (isFocus(event))
+                return event;
+        return std::nullopt;
+    }
+    // Presses `key` until the focus reaches an element named `name`.
+    bool walkTo(const QString& name, const QString& key = QStringLiteral("Tab")) {
+        for (int step = 0; step < 30; ++step) {
+            nextStep();
+            press(key);
+            std::optional<Event> reached = firstFocus(3'000);
+            if (reached && reached->name == name)
+                return true;
+        }
+        return false;
+    }
+    std::string heard() const { return events->transcript().toStdString(); }
+};
+
+// Opening the assistant, a new conversation, a switch of conversation and F10: each puts the
+// focus where the next action is, in one step, on a named control.
+TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
+    ASSERT_TRUE(events->failure().isEmpty()) << events->failure().toStdString();
+    // Whatever else opens at the start (a waiting secret request) is closed first.
+    if (waitFor([this] { return shows(QStringLiteral("Secret request")); }, 5'000))
+        press(QStringLiteral("Escape"));
+    nextStep();
+
+    press(QStringLiteral("ctrl+shift+a"));
+    std::optional<Event> opened = firstFocus();
+    ASSERT_TRUE(opened) << heard();
+    EXPECT_EQ(opened->name, QStringLiteral("Question")) << heard();
+    ASSERT_TRUE(reads(&KeyboardRoad::anySelected)) << outline();
+
+    // From an answer in the transcript, which the switch rebuilds, to the row that names the
+    // conversation now shown.
+    ASSERT_TRUE(walkTo(QStringLiteral("Answer"), QStringLiteral("shift+Tab"))) << heard();
+    nextStep();
+    press(QStringLiteral("ctrl+Next"));
+    std::optional<Event> switched = firstFocus();
+    ASSERT_TRUE(switched) << heard();
+    EXPECT_FALSE(switched->name.isEmpty()) << heard();
+    EXPECT_NE(switched->name, QStringLiteral("Settings")) << heard();
+    EXPECT_NE(switched->name, QStringLiteral("Question")) << heard();
+
+    // From the transcript, a new conversation goes straight to the question field.
+    ASSERT_TRUE(walkTo(QStringLiteral("Answer"), QStringLiteral("shift+Tab"))) << heard();
+    nextStep();
+    press(QStringLiteral("ctrl+n"));
+    std::optional<Event> started = firstFocus();
+    ASSERT_TRUE(started) << heard();
+    EXPECT_EQ(started->name, QStringLiteral("Question")) << heard();
+
+    // F10 opens this window's File menu; Right moves to the next menu without leaving them.
+    nextStep();
+    press(QStringLiteral("F10"));
+    ASSERT_TRUE(events->waitFor([](const Event& e) {
+        return focusOn(e, QStringLiteral("New Conversation"));
+    })) << heard();
+    const Element* window = activeWindow();
+    ASSERT_TRUE(window) << outline();
+    EXPECT_TRUE(window->name.startsWith(QStringLiteral("Assistant"))) << outline();
+    nextStep();
+    press(QStringLiteral("Right"));
+    ASSERT_TRUE(events->waitFor([](const Event& e) {
+        return focusOn(e, QStringLiteral("Overview"));
+    })) << heard();
+    for (const Event& event : events->heard()) {
+        EXPECT_FALSE(isFocus(event) && event.roleName != QStringLiteral("menu item") &&
+                     event.roleName != QStringLiteral("menu"))
+            << "the focus left the menus: " << heard();
+        EXPECT_NE(event.kind, Kind::activate) << heard();
+    }
+    press(QStringLiteral("Escape"));
+    nextStep();
+}
+
+// The settings, pairing and secret windows open and close on named controls; a refused phrase
+// and a switch of language are heard.
+TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
+    ASSERT_TRUE(events->failure().isEmpty()) << events->failure().toStdString();
+    if (waitFor([this] { return shows(QStringLiteral("Secret request")); }, 5'000)) {
+        nextStep();
+        press(QStringLiteral("Escape"));
+        std::optional<Event> back = firstFocus();
+        ASSERT_TRUE(back) << heard();
+        EXPECT_FALSE(back->name.isEmpty()) << heard();
+        EXPECT_EQ(back->roleName, QStringLiteral("push button")) << heard();
+    }
+
+    nextStep();
+    press(QStringLiteral("alt+f"));
+    press(QStringLiteral("t"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("Pair this machine")); }));
+    ASSERT_TRUE(events->waitFor([](const Event& e) {
+        return isFocus(e) && e.roleName == QStringLiteral("push button") && !e.name.isEmpty();
+    })) << heard();
+    press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([this] { return !shows(QStringLiteral("Pair this machine")); }));
+
+    nextStep();
+    press(QStringLiteral("ctrl+comma"));
+    std::optional<Event> settings = firstFocus();
+    ASSERT_TRUE(settings) << heard();
+    EXPECT_EQ(settings->name, QStringLiteral("Choose: Program")) << heard();
+
+    // A phrase too short, refused twice: heard both times, as the field's description.
+    ASSERT_TRUE(keyring) << "no keyring to hold a phrase";
+    ASSERT_TRUE(walkTo(QStringLiteral("Your phrase"))) << heard();
+    const QString rule = QStringLiteral("A phrase is 3 to 64 characters on one line.");
+    const auto ruleHeard = [&rule](const Event& e) {
+        return e.kind == Kind::description && e.description == rule;
+    };
+    type(QStringLiteral("ab"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        nextStep();
+        press(QStringLiteral("Return"));
+        EXPECT_TRUE(events->waitFor(ruleHeard)) << "attempt " << attempt << ": " << heard();
+    }
+
+    // Russian: the window's title, the names and the descriptions change where a screen
+    // reader hears them.
+    ASSERT_TRUE(walkTo(QStringLiteral("Русский"), QStringLiteral("shift+Tab"))) << heard();
+    nextStep();
+    press(QStringLiteral("space"));
+    EXPECT_TRUE(events->waitFor([](const Event& e) {
+        return e.kind == Kind::name && e.roleName == QStringLiteral("frame") &&
+               e.name == QStringLiteral("Настройки");
+    })) << heard();
+    // Help texts and placeholders are read as descriptions.
+    EXPECT_TRUE(events->waitFor([](const Event& e) {
+        return e.kind == Kind::description &&
+               e.description.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")));
+    })) << heard();
+    EXPECT_TRUE(events->waitFor([](const Event& e) {
+        return e.kind == Kind::name && e.name == QStringLiteral("Сохранить фразу");
+    })) << heard();
+    nextStep();
+}
+
+} // namespace
+} // namespace tarnwick
