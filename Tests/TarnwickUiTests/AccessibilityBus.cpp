@@ -5,9 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QStandardPaths>
-#include <QThread>
 #include <QUuid>
 
 #include <unistd.h>
@@ -150,34 +148,6 @@ bool AccessibilityBus::startAccessibilityBus() {
         return false;
     }
     return true;
-}
-
-// The keyring runs in the session bus's process group, so it ends with the bus.
-bool AccessibilityBus::startKeyring(const QProcessEnvironment& env) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    const auto group = static_cast<pid_t>(daemon_.processId());
-    if (program.isEmpty() || group <= 0)
-        return false;
-    QProcessEnvironment own = env;
-    own.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress_);
-    keyring_.setProcessEnvironment(own);
-    keyring_.setStandardOutputFile(QProcess::nullDevice());
-    keyring_.setStandardErrorFile(QProcess::nullDevice());
-    keyring_.setChildProcessModifier([group] { ::setpgid(0, group); });
-    keyring_.start(program, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                             QStringLiteral("--components=secrets")});
-    if (!keyring_.waitForStarted())
-        return false;
-    keyring_.write("throwaway");
-    keyring_.closeWriteChannel();
-    const QDBusConnection session(connectionName_);
-    const QDeadlineTimer deadline(callLimitMs);
-    while (!deadline.hasExpired()) {
-        if (session.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
 }
 
 bool AccessibilityBus::switchOn() {

@@ -42,9 +42,6 @@ public:
     const QString& sessionAddress() const { return sessionAddress_; }
     // What a screen reader does as it starts; false when the bus refused.
     bool switchOn();
-    // Starts a throwaway keyring, unlocked, on the session bus, as the desktop's login does;
-    // false when there is none to start or it does not answer.
-    bool startKeyring(const QProcessEnvironment& env);
     // The accessibility bus itself, once it answers.
     const std::optional<QDBusConnection>& connection() const { return accessibility_; }
 
@@ -91,7 +88,6 @@ private:
     Element read(const QString& service, const QString& path, int depth, int& budget) const;
 
     QProcess daemon_;
-    QProcess keyring_;
     QString failure_;
     QString sessionAddress_;
     QString connectionName_;

@@ -40,10 +40,9 @@ protected:
         if (!bus->failure().isEmpty())
             GTEST_SKIP() << bus->failure().toStdString();
         ASSERT_TRUE(bus->switchOn());
-        // The desktop's keyring, which holds the secret prompt's phrase.
-        keyring = bus->startKeyring(app.environment(display.name()));
         // Listening from before the start, as a screen reader that runs already.
-        events.emplace(*bus->connection());
+        if (listens())
+            events.emplace(*bus->connection());
         QProcessEnvironment env = app.environment(display.name());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
         env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
@@ -64,6 +63,10 @@ protected:
         events.reset();
         bus.reset();
     }
+
+    // Whether the test hears the events a screen reader hears; the application sends them
+    // only while someone listens, and takes longer over every change then.
+    virtual bool listens() const { return false; }
 
     // Presses keys as xdotool names them ("ctrl+shift+a"), or types text, into the window
     // that has the keyboard.
@@ -153,7 +156,6 @@ protected:
     ApplicationRun app;
     std::optional<AccessibilityBus> bus;
     std::optional<AccessibilityEvents> events;
-    bool keyring = false;
     std::optional<Element> tree;
 };
 

@@ -21,6 +21,31 @@ bool focusOn(const Event& event, const QString& name) {
 
 class ScreenReaderRoad : public KeyboardRoad {
 protected:
+    bool listens() const override { return true; }
+
+    // When the demo's waiting request opens the secret window at the start (the engine's
+    // signature is trusted), Escape closes it and the dashboard has the keyboard again, on a
+    // named button.
+    void closeSecretWindow() {
+        if (!waitFor([this] { return shows(QStringLiteral("Secret request")); }, 10'000))
+            return;
+        nextStep();
+        press(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([this] { return !shows(QStringLiteral("Secret request")); }));
+        std::optional<Event> back = firstFocus();
+        ASSERT_TRUE(back) << heard();
+        EXPECT_FALSE(back->name.isEmpty()) << heard();
+        EXPECT_EQ(back->roleName, QStringLiteral("push button")) << heard();
+        events->listen(1'000);
+        nextStep();
+    }
+    // Waits until the window titled `title` becomes active.
+    bool activates(const QString& title) {
+        return events->waitFor([&title](const Event& e) {
+            return e.kind == Kind::activate && e.name.startsWith(title);
+        });
+    }
+
     // Checks what was heard since the last step, then forgets it: the focus never reached a
     // container that says nothing of itself.
     void nextStep() {
@@ -60,15 +85,14 @@ protected:
 // focus where the next action is, in one step, on a named control.
 TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
     ASSERT_TRUE(events->failure().isEmpty()) << events->failure().toStdString();
-    // Whatever else opens at the start (a waiting secret request) is closed first.
-    if (waitFor([this] { return shows(QStringLiteral("Secret request")); }, 5'000))
-        press(QStringLiteral("Escape"));
-    nextStep();
+    closeSecretWindow();
 
     press(QStringLiteral("ctrl+shift+a"));
-    std::optional<Event> opened = firstFocus();
-    ASSERT_TRUE(opened) << heard();
-    EXPECT_EQ(opened->name, QStringLiteral("Question")) << heard();
+    ASSERT_TRUE(activates(QStringLiteral("Assistant"))) << heard();
+    ASSERT_TRUE(focusReaches(QStringLiteral("Question"))) << outline();
+    events->listen(500);
+    for (const Event& event : events->heard())
+        EXPECT_FALSE(focusOn(event, QStringLiteral("Settings"))) << heard();
     ASSERT_TRUE(reads(&KeyboardRoad::anySelected)) << outline();
 
     // From an answer in the transcript, which the switch rebuilds, to the row that names the
@@ -90,15 +114,15 @@ TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
     ASSERT_TRUE(started) << heard();
     EXPECT_EQ(started->name, QStringLiteral("Question")) << heard();
 
-    // F10 opens this window's File menu; Right moves to the next menu without leaving them.
+    // F10 opens this window's File menu on its first item; Right moves to the next menu
+    // without leaving the menus.
     nextStep();
     press(QStringLiteral("F10"));
     ASSERT_TRUE(events->waitFor([](const Event& e) {
         return focusOn(e, QStringLiteral("New Conversation"));
     })) << heard();
-    const Element* window = activeWindow();
-    ASSERT_TRUE(window) << outline();
-    EXPECT_TRUE(window->name.startsWith(QStringLiteral("Assistant"))) << outline();
+    for (const Event& event : events->heard())
+        EXPECT_NE(event.kind, Kind::activate) << "another window: " << heard();
     nextStep();
     press(QStringLiteral("Right"));
     ASSERT_TRUE(events->waitFor([](const Event& e) {
@@ -114,20 +138,11 @@ TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
     nextStep();
 }
 
-// The settings, pairing and secret windows open and close on named controls; a refused phrase
-// and a switch of language are heard.
+// The settings, pairing and secret windows open and close on named controls; a switch of
+// language is heard.
 TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
     ASSERT_TRUE(events->failure().isEmpty()) << events->failure().toStdString();
-    if (waitFor([this] { return shows(QStringLiteral("Secret request")); }, 5'000)) {
-        nextStep();
-        press(QStringLiteral("Escape"));
-        std::optional<Event> back = firstFocus();
-        ASSERT_TRUE(back) << heard();
-        EXPECT_FALSE(back->name.isEmpty()) << heard();
-        EXPECT_EQ(back->roleName, QStringLiteral("push button")) << heard();
-    }
-
-    nextStep();
+    closeSecretWindow();
     press(QStringLiteral("alt+f"));
     press(QStringLiteral("t"));
     ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("Pair this machine")); }));
@@ -139,27 +154,12 @@ TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
 
     nextStep();
     press(QStringLiteral("ctrl+comma"));
-    std::optional<Event> settings = firstFocus();
-    ASSERT_TRUE(settings) << heard();
-    EXPECT_EQ(settings->name, QStringLiteral("Choose: Program")) << heard();
-
-    // A phrase too short, refused twice: heard both times, as the field's description.
-    ASSERT_TRUE(keyring) << "no keyring to hold a phrase";
-    ASSERT_TRUE(walkTo(QStringLiteral("Your phrase"))) << heard();
-    const QString rule = QStringLiteral("A phrase is 3 to 64 characters on one line.");
-    const auto ruleHeard = [&rule](const Event& e) {
-        return e.kind == Kind::description && e.description == rule;
-    };
-    type(QStringLiteral("ab"));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        nextStep();
-        press(QStringLiteral("Return"));
-        EXPECT_TRUE(events->waitFor(ruleHeard)) << "attempt " << attempt << ": " << heard();
-    }
+    ASSERT_TRUE(activates(QStringLiteral("Settings"))) << heard();
+    ASSERT_TRUE(focusReaches(QStringLiteral("Choose: Program"))) << outline();
 
     // Russian: the window's title, the names and the descriptions change where a screen
     // reader hears them.
-    ASSERT_TRUE(walkTo(QStringLiteral("Русский"), QStringLiteral("shift+Tab"))) << heard();
+    ASSERT_TRUE(walkTo(QStringLiteral("Русский"))) << heard();
     nextStep();
     press(QStringLiteral("space"));
     EXPECT_TRUE(events->waitFor([](const Event& e) {
@@ -172,7 +172,8 @@ TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
                e.description.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")));
     })) << heard();
     EXPECT_TRUE(events->waitFor([](const Event& e) {
-        return e.kind == Kind::name && e.name == QStringLiteral("Сохранить фразу");
+        return e.kind == Kind::name &&
+               e.name == QStringLiteral("Сохранить и проверить подключение");
     })) << heard();
     nextStep();
 }

@@ -59,6 +59,7 @@ TEST_F(SettingsScene, TheSettingsWindowShowsTheSettingsAtTheirWidth) {
     // The window follows the content's height as parts appear.
     EXPECT_EQ(window->height(), view->height());
     // No field has the keyboard: the first button does, named and ringed for the keyboard.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_FALSE(view->executableRow().field->hasFocus());
     EXPECT_EQ(window->focusWidget(), view->executableRow().choose);
     EXPECT_FALSE(window->focusWidget()->accessibleName().isEmpty());

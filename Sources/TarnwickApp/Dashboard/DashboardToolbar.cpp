@@ -84,7 +84,14 @@ void DashboardToolbar::redraw() {
     forward_->setEnabled(web_.canGoForward());
     overview_->setEnabled(hasPages);
     openInBrowser_->setEnabled(hasPages);
-    reloadPlace_->setCurrentIndex(web_.isLoading() ? 1 : 0);
+    // The progress indicator takes no focus: a focused Reload hands it on to the next button
+    // before it gives way, where the stack would leave it on the indicator.
+    const int reloadPage = web_.isLoading() ? 1 : 0;
+    QWidget* reloadButton = reloadPlace_->widget(0);
+    if (reloadPage == 1 && reloadPage != reloadPlace_->currentIndex() &&
+        window()->focusWidget() == reloadButton)
+        focusButtonAfter(*this, reloadButton);
+    reloadPlace_->setCurrentIndex(reloadPage);
 }
 
 bool DashboardToolbar::reloadShowsProgress() const {

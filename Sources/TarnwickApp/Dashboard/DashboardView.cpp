@@ -212,13 +212,15 @@ void DashboardView::redraw() {
     nameWebView(title);
 }
 
-// The web view and the widget that takes its keyboard focus are containers a screen reader
-// passes through into the page: each is named after the window rather than said as a filler.
+// The web view and the widgets inside it that take its keyboard focus are containers a screen
+// reader passes through into the page: each is named after the window, not said as a filler.
 void DashboardView::nameWebView(const QString& title) const {
     if (!web_.prepared())
         return;
-    for (QWidget* part : {static_cast<QWidget*>(web_.view()), web_.view()->focusProxy()}) {
-        if (part && part->accessibleName() != title)
+    QList<QWidget*> parts = web_.view()->findChildren<QWidget*>();
+    parts.append(web_.view());
+    for (QWidget* part : parts) {
+        if (part->accessibleName() != title)
             part->setAccessibleName(title);
     }
 }

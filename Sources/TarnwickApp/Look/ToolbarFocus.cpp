@@ -51,7 +51,11 @@ void letToolbarTakeFocus(QToolBar& toolbar) {
 }
 
 bool focusFirstButton(QToolBar& toolbar) {
-    for (QWidget* stop = toolbar.nextInFocusChain(); toolbar.isAncestorOf(stop);
+    return focusButtonAfter(toolbar, &toolbar);
+}
+
+bool focusButtonAfter(QToolBar& toolbar, QWidget* control) {
+    for (QWidget* stop = control->nextInFocusChain(); toolbar.isAncestorOf(stop);
          stop = stop->nextInFocusChain()) {
         if ((stop->focusPolicy() & Qt::TabFocus) && stop->isEnabled() &&
             stop->isVisibleTo(&toolbar)) {

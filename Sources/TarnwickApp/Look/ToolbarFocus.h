@@ -1,6 +1,7 @@
 #pragma once
 
 class QToolBar;
+class QWidget;
 
 namespace tarnwick {
 
@@ -14,5 +15,7 @@ void letToolbarTakeFocus(QToolBar& toolbar);
 // Gives the focus, ringed, to the first button of `toolbar` that Tab reaches now; false when
 // none is enabled.
 bool focusFirstButton(QToolBar& toolbar);
+// The same for the first such button after `control`, a button of `toolbar`.
+bool focusButtonAfter(QToolBar& toolbar, QWidget* control);
 
 } // namespace tarnwick

@@ -53,10 +53,10 @@ AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegat
     }
     connect(&windows, &WindowRegistry::windowCreated, this,
             [this](const QString&, QWidget* window) { attach(window); });
+    refresh();
     for (const auto& [id, window] : windows.windows())
         attach(window);
     quietMenuMoves();
-    refresh();
 }
 
 AppCommands::~AppCommands() = default;
@@ -101,10 +101,21 @@ void AppCommands::attach(QWidget* window) {
         connect(own, &QMenu::aboutToShow, this, [own] { markItems(*own); });
         windowMenus_.append({shared, QPointer<QMenu>(own)});
     }
-    // F10 opens the first menu, as on the desktop's other applications.
+    // F10 opens the first menu on its first item, as on the desktop's other applications.
     auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), main);
-    connect(firstMenu, &QShortcut::activated, main,
-            [main] { main->menuBar()->setActiveAction(main->menuBar()->actions().value(0)); });
+    connect(firstMenu, &QShortcut::activated, main, [main] {
+        QAction* title = main->menuBar()->actions().value(0);
+        main->menuBar()->setActiveAction(title);
+        QMenu* menu = title ? title->menu() : nullptr;
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                menu->setActiveAction(item);
+                return;
+            }
+        }
+    });
 }
 
 } // namespace tarnwick
