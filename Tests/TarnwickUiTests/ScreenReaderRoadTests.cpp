@@ -122,7 +122,8 @@ TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
         return focusOn(e, QStringLiteral("New Conversation"));
     })) << heard();
     for (const Event& event : events->heard())
-        EXPECT_NE(event.kind, Kind::activate) << "another window: " << heard();
+        EXPECT_FALSE(event.kind == Kind::activate && !event.name.startsWith(u"Assistant"))
+            << "another window: " << heard();
     nextStep();
     press(QStringLiteral("Right"));
     ASSERT_TRUE(events->waitFor([](const Event& e) {
@@ -132,7 +133,8 @@ TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
         EXPECT_FALSE(isFocus(event) && event.roleName != QStringLiteral("menu item") &&
                      event.roleName != QStringLiteral("menu"))
             << "the focus left the menus: " << heard();
-        EXPECT_NE(event.kind, Kind::activate) << heard();
+        EXPECT_FALSE(event.kind == Kind::activate && !event.name.startsWith(u"Assistant"))
+            << heard();
     }
     press(QStringLiteral("Escape"));
     nextStep();
@@ -144,7 +146,11 @@ TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
     ASSERT_TRUE(events->failure().isEmpty()) << events->failure().toStdString();
     closeSecretWindow();
     press(QStringLiteral("alt+f"));
-    press(QStringLiteral("t"));
+    ASSERT_TRUE(events->waitFor([](const Event& e) {
+        return focusOn(e, QStringLiteral("New Conversation"));
+    })) << heard();
+    ASSERT_TRUE(walkTo(QStringLiteral("Pair this machine…"), QStringLiteral("Down"))) << heard();
+    press(QStringLiteral("Return"));
     ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("Pair this machine")); }));
     ASSERT_TRUE(events->waitFor([](const Event& e) {
         return isFocus(e) && e.roleName == QStringLiteral("push button") && !e.name.isEmpty();

@@ -5,51 +5,19 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 
 namespace tarnwick {
 namespace {
 
-// The window last said to be active.
-QPointer<QObject>& lastActive() {
-    static QPointer<QObject> window;
-    return window;
-}
-
-bool menuOpen() {
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
-}
-
 // The menu bar itself, rather than one of its titles; or a control behind an open menu.
-bool focusPassesBy(const QAccessibleEvent& event) {
+bool passesBy(const QAccessibleEvent& event) {
+    if (event.type() != QAccessible::Focus)
+        return false;
     const QObject* object = event.object();
     if (qobject_cast<const QMenuBar*>(object))
         return event.child() < 0;
-    return menuOpen() && !qobject_cast<const QMenu*>(object);
-}
-
-// An open menu takes the keyboard from its window, which has it again as the menu closes: the
-// window neither stops nor starts being the active one for a person.
-bool activationPassesBy(QAccessibleEvent& event) {
-    if (!static_cast<QAccessibleStateChangeEvent&>(event).changedStates().active)
-        return false;
-    QAccessibleInterface* window = event.accessibleInterface();
-    if (!window)
-        return false;
-    if (!window->state().active)
-        return menuOpen();
-    if (lastActive() == event.object())
-        return true;
-    lastActive() = event.object();
-    return false;
-}
-
-bool passesBy(QAccessibleEvent& event) {
-    if (event.type() == QAccessible::Focus)
-        return focusPassesBy(event);
-    if (event.type() == QAccessible::StateChanged)
-        return activationPassesBy(event);
-    return false;
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget()) &&
+           !qobject_cast<const QMenu*>(object);
 }
 
 void quietly(QAccessibleEvent* event) {
