@@ -145,19 +145,6 @@ TEST_F(ScreenReaderRoad, TheAssistantKeepsTheFocusWhereTheNextActionIs) {
 TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
     ASSERT_TRUE(events->failure().isEmpty()) << events->failure().toStdString();
     closeSecretWindow();
-    press(QStringLiteral("alt+f"));
-    ASSERT_TRUE(events->waitFor([](const Event& e) {
-        return focusOn(e, QStringLiteral("New Conversation"));
-    })) << heard();
-    ASSERT_TRUE(walkTo(QStringLiteral("Pair this machine…"), QStringLiteral("Down"))) << heard();
-    press(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("Pair this machine")); }));
-    ASSERT_TRUE(events->waitFor([](const Event& e) {
-        return isFocus(e) && e.roleName == QStringLiteral("push button") && !e.name.isEmpty();
-    })) << heard();
-    press(QStringLiteral("Escape"));
-    ASSERT_TRUE(waitFor([this] { return !shows(QStringLiteral("Pair this machine")); }));
-
     nextStep();
     press(QStringLiteral("ctrl+comma"));
     ASSERT_TRUE(activates(QStringLiteral("Settings"))) << heard();
@@ -180,6 +167,20 @@ TEST_F(ScreenReaderRoad, WindowsOpenOnNamedControlsAndChangesAreHeard) {
     EXPECT_TRUE(events->waitFor([](const Event& e) {
         return e.kind == Kind::name &&
                e.name == QStringLiteral("Сохранить и проверить подключение");
+    })) << heard();
+
+    // Pairing from the settings window's own File menu, which F10 opens, in Russian now.
+    nextStep();
+    press(QStringLiteral("F10"));
+    ASSERT_TRUE(events->waitFor([](const Event& e) {
+        return focusOn(e, QStringLiteral("Новая беседа"));
+    })) << heard();
+    ASSERT_TRUE(walkTo(QStringLiteral("Сопряжение этого компьютера…"), QStringLiteral("Down")))
+        << heard();
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(activates(QStringLiteral("Сопряжение"))) << heard();
+    ASSERT_TRUE(events->waitFor([](const Event& e) {
+        return isFocus(e) && e.roleName == QStringLiteral("push button") && !e.name.isEmpty();
     })) << heard();
     nextStep();
 }
