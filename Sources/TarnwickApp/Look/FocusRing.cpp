@@ -26,10 +26,6 @@ protected:
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 watched->setProperty(fromKeyboard, isKeyboardFocusReason(reason));
-            // A control that the window itself gave the focus, as it opened or while it was in
-            // the background, is where the keyboard starts: it shows the ring.
-            else if (!watched->property(fromKeyboard).isValid())
-                watched->setProperty(fromKeyboard, true);
         }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             static_cast<QWidget*>(watched)->update();
