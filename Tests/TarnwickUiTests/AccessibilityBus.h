@@ -42,6 +42,8 @@ public:
     const QString& sessionAddress() const { return sessionAddress_; }
     // What a screen reader does as it starts; false when the bus refused.
     bool switchOn();
+    // The accessibility bus itself, once it answers.
+    const std::optional<QDBusConnection>& connection() const { return accessibility_; }
 
     // One accessible element as a screen reader sees it.
     struct Element {

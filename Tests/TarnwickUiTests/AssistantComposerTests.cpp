@@ -306,13 +306,20 @@ TEST_F(ComposerTest, TheFocusWaitsForTheAnswerAndGoesBackIntoTheField) {
     model->setQuestion(QString());
 
     engine.answer(QStringLiteral("cancel"), jobStatus(QStringLiteral("cancelled")));
-    engine.answer(QStringLiteral("get"), transcript({doneTurn(QStringLiteral("r1"))}));
+    QJsonObject answered = doneTurn(QStringLiteral("r1"));
+    answered.insert(
+        QStringLiteral("answer"),
+        QJsonObject{{QStringLiteral("answer"), QStringLiteral("Two projects changed.")}});
+    engine.answer(QStringLiteral("get"), transcript({answered}));
     QTest::mouseClick(composer->stopButton(), Qt::LeftButton);
     settle();
     ASSERT_FALSE(model->busy());
     EXPECT_EQ(QApplication::focusWidget(), composer->field());
+    // The field says that the answer came, for a screen reader, until the next question.
+    EXPECT_EQ(composer->field()->accessibleDescription(), QStringLiteral("Answer received"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Next"));
     EXPECT_EQ(model->question(), QStringLiteral("Next"));
+    EXPECT_TRUE(composer->field()->accessibleDescription().isEmpty());
     composer->setParent(nullptr);
 }
 

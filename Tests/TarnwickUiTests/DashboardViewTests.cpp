@@ -1,6 +1,7 @@
 #include "DashboardPages.h"
 #include "EngineDouble.h"
 #include "ModelFixture.h"
+#include "TabWalk.h"
 #include "WebTestSupport.h"
 
 #include "TarnwickApp/Dashboard/DashboardPage.h"
@@ -148,6 +149,47 @@ TEST_F(DashboardViewTest, EachModeShowsItsBannerTitleAndToolbar) {
         EXPECT_TRUE(bannerDetail().contains(c.detailContains)) << c.name;
         EXPECT_EQ(view->serverButton()->text(), c.serverButton) << c.name;
         EXPECT_EQ(view->serverButton()->isEnabled(), c.serverEnabled) << c.name;
+    }
+}
+
+// Every toolbar button a person can press is a stop of Tab, ringed, and the window opens on
+// the first of them, ringed too, so that coming back to the window shows where the keyboard is.
+TEST_F(DashboardViewTest, EveryToolbarButtonIsAStopWithItsRing) {
+    makeView();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // Reload shows once the page has loaded.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !view->toolbar()->reloadShowsProgress(); }, 60'000));
+    const QList<QToolButton*> buttons = pressableButtons(*view->toolbar());
+    QStringList names;
+    for (const QToolButton* button : buttons)
+        names.append(button->text());
+    // Overview, Reload, Open in Browser and Assistant; Back and Forward wait for a history.
+    ASSERT_EQ(buttons.size(), 4) << names.join(u'|').toStdString();
+    QWidget* first = view->focusWidget();
+    ASSERT_TRUE(buttons.contains(first));
+    EXPECT_TRUE(showsFocusRing(first));
+
+    // Tab and Shift+Tab from there, within the toolbar: past its end the page takes the keys.
+    QList<TabStop> stops;
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        focusFromKeyboard(first);
+        for (int step = 0; step < 10; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* stop = QApplication::focusWidget();
+            if (!view->toolbar()->isAncestorOf(stop))
+                break;
+            stops.append({stop, showsFocusRing(stop)});
+        }
+    }
+    for (QToolButton* button : buttons) {
+        if (button == first)
+            continue;
+        const auto reached = std::find_if(
+            stops.begin(), stops.end(), [button](const TabStop& s) { return s.widget == button; });
+        ASSERT_NE(reached, stops.end()) << button->text().toStdString();
+        EXPECT_TRUE(reached->ringed) << button->text().toStdString();
     }
 }
 

@@ -1,8 +1,11 @@
 // The assistant window walked with Tab, as a keyboard user and a screen reader meet it: every
 // stop is in sight and says what it is, by its name or by its text.
 #include "EngineDouble.h"
+#include "TabWalk.h"
 
 #include "TarnwickApp/Assistant/AssistantView.h"
+#include "TarnwickApp/Assistant/Composer.h"
+#include "TarnwickApp/Assistant/QuestionField.h"
 #include "TarnwickApp/Assistant/Sidebar.h"
 #include "TarnwickApp/Assistant/SymbolButton.h"
 #include "TarnwickApp/Assistant/TranscriptView.h"
@@ -76,6 +79,26 @@ TEST_F(KeyboardWalk, EveryStopIsInSightAndSaysWhatItIs) {
         }
     }
     EXPECT_GT(insideTranscript, 1);
+}
+
+// Each toolbar button a person sees is a stop of its own, ringed, and says what it does.
+TEST_F(KeyboardWalk, EveryToolbarButtonIsAStopWithItsRing) {
+    const QList<TabStop> stops = tabAround(view->composer()->field());
+    const QList<QToolButton*> buttons = pressableButtons(*view->toolbar());
+    ASSERT_EQ(buttons.size(), 3);
+    for (QToolButton* button : buttons) {
+        const auto reached = std::find_if(
+            stops.begin(), stops.end(), [button](const TabStop& s) { return s.widget == button; });
+        ASSERT_NE(reached, stops.end()) << button->text().toStdString();
+        EXPECT_TRUE(reached->ringed) << button->text().toStdString();
+        EXPECT_FALSE(
+            QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty());
+    }
+}
+
+// The window opens with the question field focused: the next question is typed there.
+TEST_F(KeyboardWalk, TheWindowOpensInTheQuestionField) {
+    EXPECT_EQ(view->focusWidget(), view->composer()->field());
 }
 
 } // namespace

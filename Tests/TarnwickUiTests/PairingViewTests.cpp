@@ -3,6 +3,7 @@
 #include "ScreenProbe.h"
 
 #include "TarnwickApp/Look/Banner.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Pairing/PairingView.h"
 #include "TarnwickApp/Shell/AppContext.h"
 #include "TarnwickApp/Shell/Scenes.h"
@@ -11,6 +12,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,6 +187,30 @@ TEST_F(PairingViewTest, CodeKeysFingerprintAndReasonReadAsSent) {
     model->setLanguage(AppLanguage::russian);
     EXPECT_EQ(probe.text(QStringLiteral("reason")), QStringLiteral("Причина: <b>no</b>"));
     EXPECT_EQ(probe.buttons(), QStringList{QStringLiteral("Начать заново")});
+}
+
+// The window opens on its first button, ringed; while a code is shown, every button says it,
+// for a person who only tabs from one button to the next.
+TEST_F(PairingViewTest, TheButtonsTakeTheFocusAndSayTheCode) {
+    open(screenReply(QStringLiteral("code-shown"),
+                     {{QStringLiteral("code"), QStringLiteral("428913")}}));
+    const QList<QPushButton*> buttons = view.findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    ASSERT_TRUE(buttons.contains(view.focusWidget()));
+    EXPECT_TRUE(showsFocusRing(view.focusWidget()));
+    for (const QPushButton* button : buttons)
+        EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Code: 428913"))
+            << button->text().toStdString();
+
+    model->setLanguage(AppLanguage::russian);
+    for (const QPushButton* button : view.findChildren<QPushButton*>())
+        EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Код: 428913"));
+
+    engine.answer(ceremony, screenReply(QStringLiteral("waiting-for-hub")));
+    clock->advance(5s);
+    settle();
+    for (const QPushButton* button : view.findChildren<QPushButton*>())
+        EXPECT_TRUE(button->accessibleDescription().isEmpty()) << button->text().toStdString();
 }
 
 TEST_F(PairingViewTest, BeforeTheFirstReplyOnlyProgressAndAFailedPollsBanner) {

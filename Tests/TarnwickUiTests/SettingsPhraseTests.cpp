@@ -229,6 +229,8 @@ TEST_F(SettingsPhraseTest, ARefusedPhraseKeepsTheTypedTextAndAGoodOneClearsIt) {
     waitFor([this] { return caption() == ruleText; });
     EXPECT_EQ(section->field()->text(), QStringLiteral("ab"));
     EXPECT_TRUE(store->writes.isEmpty());
+    // The rule under the field is the field's description, for a screen reader to say.
+    EXPECT_EQ(section->field()->accessibleDescription(), ruleText);
 
     // Return in the field saves the phrase, as its button does.
     section->field()->wipe();
@@ -237,6 +239,7 @@ TEST_F(SettingsPhraseTest, ARefusedPhraseKeepsTheTypedTextAndAGoodOneClearsIt) {
     waitFor([this] { return !model->phraseSaving(); });
     waitFor([this] { return section->field()->text().isEmpty(); });
     EXPECT_EQ(caption(), keyringCaption);
+    EXPECT_TRUE(section->field()->accessibleDescription().isEmpty());
     EXPECT_EQ(store->writes, QStringList{phrase});
     EXPECT_EQ(model->secretStage(), SecretPromptStage::prompt(phrase));
 }
@@ -274,6 +277,7 @@ TEST_F(SettingsPhraseTest, ALockedKeyringSaysSoAndASaveMayUnlockIt) {
     QTest::mouseClick(section->saveButton(), Qt::LeftButton);
     waitFor([this] { return !model->phraseSaving(); });
     EXPECT_EQ(caption(), keyringCaption);
+    EXPECT_TRUE(section->field()->accessibleDescription().isEmpty());
     EXPECT_EQ(store->writes, QStringList{phrase});
 }
 

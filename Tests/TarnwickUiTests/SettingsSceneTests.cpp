@@ -2,6 +2,7 @@
 #include "ModelFixture.h"
 
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Settings/SettingsView.h"
 #include "TarnwickApp/Shell/ApplicationDelegate.h"
@@ -57,8 +58,12 @@ TEST_F(SettingsScene, TheSettingsWindowShowsTheSettingsAtTheirWidth) {
     EXPECT_EQ(window->width(), SettingsView::contentWidth);
     // The window follows the content's height as parts appear.
     EXPECT_EQ(window->height(), view->height());
+    // No field has the keyboard: the first button does, named and ringed for the keyboard.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_FALSE(view->executableRow().field->hasFocus());
-    EXPECT_EQ(window->focusWidget(), view);
+    EXPECT_EQ(window->focusWidget(), view->executableRow().choose);
+    EXPECT_FALSE(window->focusWidget()->accessibleName().isEmpty());
+    EXPECT_TRUE(showsFocusRing(window->focusWidget()));
 }
 
 } // namespace tarnwick

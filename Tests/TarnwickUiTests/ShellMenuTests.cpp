@@ -222,13 +222,53 @@ TEST_F(ShellMenus, EveryTitleAndItemHasItsOwnLetterInBothLanguages) {
     }
 
     model->setLanguage(AppLanguage::english);
+    QMenu* file = window->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
     QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return commands->fileMenu()->isVisible(); }));
-    commands->fileMenu()->close();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !commands->fileMenu()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+    file->close();
+    ASSERT_TRUE(QTest::qWaitFor([file] { return !file->isVisible(); }));
     QTest::keyClick(window, Qt::Key_F10);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return commands->fileMenu()->isVisible(); }));
-    commands->fileMenu()->close();
+    EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+    file->close();
+}
+
+// Each window's menu bar holds menus of its own, over the same items, so that a screen reader
+// finds them in that window; F10 opens the first menu of the window it is pressed in.
+TEST_F(ShellMenus, EachWindowHasMenusOfItsOwnOverTheSameItems) {
+    const QStringList ids{WindowRegistry::dashboard, WindowRegistry::assistant,
+                          WindowRegistry::settings};
+    QSet<QMenu*> seen;
+    for (const QString& id : ids) {
+        auto* window = qobject_cast<QMainWindow*>(registry->open(id));
+        ASSERT_NE(window, nullptr) << id.toStdString();
+        const QList<QAction*> titles = window->menuBar()->actions();
+        ASSERT_EQ(titles.size(), commands->menus().size()) << id.toStdString();
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            QMenu* own = titles[i]->menu();
+            ASSERT_NE(own, nullptr);
+            EXPECT_FALSE(seen.contains(own)) << id.toStdString() << ": a menu of another window";
+            seen.insert(own);
+            EXPECT_EQ(own->window(), own) << "a menu is a popup of its own";
+            EXPECT_EQ(own->parentWidget(), window->menuBar()) << id.toStdString();
+            EXPECT_EQ(own->actions(), commands->menus()[i]->actions()) << id.toStdString();
+        }
+    }
+    model->setLanguage(AppLanguage::russian);
+    auto* settings = qobject_cast<QMainWindow*>(registry->window(WindowRegistry::settings));
+    EXPECT_EQ(withoutMnemonic(settings->menuBar()->actions().value(0)->text()),
+              QStringLiteral("Файл"));
+
+    auto* assistant = qobject_cast<QMainWindow*>(registry->open(WindowRegistry::assistant));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(assistant));
+    QMenu* file = assistant->menuBar()->actions().value(0)->menu();
+    QTest::keyClick(assistant, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+    for (const QString& id : ids) {
+        for (const QAction* title : registry->window(id)->findChild<QMenuBar*>()->actions())
+            EXPECT_EQ(title->menu()->isVisible(), title->menu() == file) << id.toStdString();
+    }
+    file->close();
 }
 
 // A refresh that changes nothing touches no item and no title: each change lays out every
@@ -310,7 +350,7 @@ TEST_F(ShellMenus, CtrlDeleteDeletesTheNextWordInAFieldAndAsksOnlyElsewhere) {
     EXPECT_EQ(field->text(), QStringLiteral("changed today?"));
 }
 
-// The toolbar's buttons take no Tab stop; what they do is in the menus, for the keyboard.
+// What the toolbar's buttons do is also in the menus, with their keys.
 TEST_F(ShellMenus, EveryToolbarActionIsAlsoAMenuItem) {
     auto* view = registry->open(WindowRegistry::assistant)->findChild<AssistantView*>();
     ASSERT_NE(view, nullptr);

@@ -10,6 +10,7 @@
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Look/ToolbarFocus.h"
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
@@ -54,10 +55,7 @@ AssistantView::AssistantView(Model& model, WindowOpener openWindow, QWidget* par
     for (const auto signal : {&Model::busyChanged, &Model::connectingChanged,
                               &Model::failureChanged, &Model::languageCodeChanged})
         connect(&model_, signal, this, &AssistantView::redraw);
-    connect(&model_, &Model::selectedChanged, this, [this] {
-        if (model_.selected())
-            start(model_.load(*model_.selected()));
-    });
+    connect(&model_, &Model::selectedChanged, this, &AssistantView::selectionMoved);
     connect(&model_, &Model::revisionChanged, transcript_, &TranscriptView::scrollToEnd);
     // Only a new conversation moves on with nothing selected: the next question is typed.
     connect(&model_, &Model::revisionChanged, this, [this] {
@@ -83,6 +81,7 @@ QToolBar* AssistantView::makeToolbar() {
                                    QString(), this, [this] { start(model_.refresh()); });
     dashboard_ = toolbar_->addAction(symbol(QStringLiteral("rectangle.grid.2x2"), Theme::text()),
                                      QString(), this, [this] { openWindow_(dashboardWindow); });
+    letToolbarTakeFocus(*toolbar_);
     return toolbar_;
 }
 
@@ -151,11 +150,29 @@ void AssistantView::setComposing(bool on) {
         composer_->field()->clearFocus();
 }
 
+// The transcript that may hold the focus is rebuilt for the conversation now shown. The focus
+// leaves it first, in one step, for where the next action is: the question field for a new
+// conversation, or the row that names the conversation now shown.
+void AssistantView::selectionMoved() {
+    const std::optional<QString>& selected = model_.selected();
+    if (!selected) {
+        setComposing(true);
+        return;
+    }
+    QWidget* focus = window()->focusWidget();
+    if (!focus || transcript_->isAncestorOf(focus))
+        sidebar_->focusRow(*selected);
+    start(model_.load(*selected));
+}
+
 void AssistantView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Each time the window opens, not when it comes back from being minimized.
-    if (!event->spontaneous())
-        start(model_.refresh());
+    // Each time the window opens, not when it comes back from being minimized: the next
+    // question is typed.
+    if (event->spontaneous())
+        return;
+    setComposing(true);
+    start(model_.refresh());
 }
 
 void AssistantView::showDeleteDialog() {

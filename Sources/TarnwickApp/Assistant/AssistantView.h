@@ -74,6 +74,7 @@ protected:
 private:
     QToolBar* makeToolbar();
     QWidget* detail();
+    void selectionMoved();
     void showDeleteDialog();
     void deleteDialogClosed();
     void openSettings();

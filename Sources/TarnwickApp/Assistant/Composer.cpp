@@ -67,6 +67,8 @@ Composer::Composer(Model& model, QWidget* parent)
           &Model::questionBlankChanged, &Model::sendBlockedChanged, &Model::scopeChanged,
           &Model::projectsChanged, &Model::languageCodeChanged})
         connect(&model_, signal, this, &Composer::redraw);
+    connect(&model_, &Model::jobChanged, this, &Composer::followJob);
+    connect(&model_, &Model::turnsChanged, this, &Composer::noteAnswer);
     connect(&model_, &Model::projectsChanged, this, &Composer::rebuildScopeMenu);
     connect(&model_, &Model::languageCodeChanged, this, &Composer::rebuildScopeMenu);
     rebuildScopeMenu();
@@ -183,6 +185,12 @@ void Composer::redraw() {
     field_->setText(model_.question());
     field_->setPlaceholderText(lookup.plain(QStringLiteral("Ask about your projects…")));
     field_->setAccessibleName(lookup.plain(QStringLiteral("Question")));
+    if (busy || !model_.questionBlank())
+        answerArrived_ = false;
+    const QString arrival =
+        answerArrived_ ? lookup.plain(QStringLiteral("Answer received")) : QString();
+    if (field_->accessibleDescription() != arrival)
+        field_->setAccessibleDescription(arrival);
     field_->setEnabled(!busy);
 
     send_->setText(lookup.plain(QStringLiteral("Send")));
@@ -215,6 +223,23 @@ void Composer::keepFocus(bool busy) {
         field_->setEnabled(true);
         field_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+// A job that ends brings its answer with the next load of the conversation.
+void Composer::followJob() {
+    if (answering_ && !model_.job())
+        awaitingAnswer_ = true;
+    answering_ = model_.job().has_value();
+}
+
+// The focus is back in the question field when the answer comes; a screen reader hears of it
+// there, as the field's description, until the next question is typed.
+void Composer::noteAnswer() {
+    if (!awaitingAnswer_ || model_.turns().isEmpty())
+        return;
+    awaitingAnswer_ = false;
+    answerArrived_ = !model_.turns().constLast().answer.isEmpty();
+    redraw();
 }
 
 bool Composer::sendAllowed() const {

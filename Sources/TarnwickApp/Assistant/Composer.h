@@ -43,6 +43,8 @@ private:
     void sendIfAllowed();
     bool sendAllowed() const;
     void keepFocus(bool busy);
+    void followJob();
+    void noteAnswer();
 
     Model& model_;
     QToolButton* scope_;
@@ -57,6 +59,11 @@ private:
     QList<QShortcut*> sendKeys_;
     // Whether the focus was last placed for an answer that comes.
     bool focusedForBusy_ = false;
+    // Whether a job runs; whether one ended and its answer is not shown yet; whether the last
+    // one's answer came and nothing was typed since.
+    bool answering_ = false;
+    bool awaitingAnswer_ = false;
+    bool answerArrived_ = false;
 };
 
 } // namespace tarnwick

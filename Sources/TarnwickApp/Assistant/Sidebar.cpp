@@ -122,6 +122,13 @@ void Sidebar::rebuildRows() {
     redraw();
 }
 
+void Sidebar::focusRow(const QString& id) {
+    for (ConversationRow* row : rows_) {
+        if (row->id() == id)
+            focusFromKeyboard(row);
+    }
+}
+
 void Sidebar::offerDelete(ConversationRow* row, const QPoint& position) {
     auto* menu = new QMenu(row);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -29,6 +29,8 @@ public:
     QLabel* statusSymbol() const { return statusSymbol_; }
     WrappingLabel* statusText() const { return statusText_; }
     SymbolButton* settingsLink() const { return settings_; }
+    // Gives the keyboard focus, ringed, to the row of conversation `id` when it is listed.
+    void focusRow(const QString& id);
 
     void redraw();
 

@@ -5,6 +5,7 @@
 #include "TarnwickApp/Assistant/SourcesGroup.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,8 @@ TurnView::TurnView(const Model& model, Turn turn, bool sourcesOpen, QWidget* par
         makeLabel(turn_.question, Format::plain, tarnwick::font(TextStyle::title3, QFont::Bold),
                   Theme::text(), true, this);
     question->setObjectName(QStringLiteral("question"));
+    // Whose text it is; the text itself is read through the text interface.
+    question->setAccessibleName(Lookup{model.languageCode()}.plain(QStringLiteral("Question")));
     layout_->addWidget(question);
     if (!turn_.answer.isEmpty())
         addAnswer(model, sourcesOpen);
@@ -56,6 +59,7 @@ void TurnView::addAnswer(const Model& model, bool sourcesOpen) {
     WrappingLabel* answer = makeLabel(turn_.answer, Format::rendered,
                                       tarnwick::font(TextStyle::body), Theme::text(), true, this);
     answer->setObjectName(QStringLiteral("answer"));
+    answer->setAccessibleName(Lookup{model.languageCode()}.plain(QStringLiteral("Answer")));
     layout_->addWidget(answer);
     WrappingLabel* cost =
         makeLabel(costLine(turn_), Format::plain, tarnwick::font(TextStyle::monospacedCaption),

@@ -3,8 +3,10 @@
 #include "TarnwickApp/Dashboard/DashboardTasks.h"
 #include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Look/BusyIndicator.h"
+#include "TarnwickApp/Look/RingedToolButton.h"
 #include "TarnwickApp/Look/Symbols.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Look/ToolbarFocus.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 
@@ -12,7 +14,6 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace tarnwick {
 namespace {
@@ -41,7 +42,7 @@ DashboardToolbar::DashboardToolbar(Model& model, WebController& web, OpenWindow 
     reload_ = new QAction(tarnwick::symbol(QStringLiteral("arrow.clockwise"), Theme::text()),
                           QString(), this);
     connect(reload_, &QAction::triggered, this, &DashboardToolbar::reloadPage);
-    auto* reloadButton = new QToolButton();
+    auto* reloadButton = new RingedToolButton(toolbarRingRadius);
     reloadButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     reloadButton->setAutoRaise(true);
     reloadButton->setDefaultAction(reload_);
@@ -53,6 +54,7 @@ DashboardToolbar::DashboardToolbar(Model& model, WebController& web, OpenWindow 
     openInBrowser_ = item(QStringLiteral("safari"), &DashboardToolbar::openPageInBrowser);
     assistant_ =
         item(QStringLiteral("bubble.left.and.text.bubble.right"), &DashboardToolbar::openAssistant);
+    letToolbarTakeFocus(*this);
     redraw();
 }
 
@@ -64,6 +66,7 @@ QAction* DashboardToolbar::item(const QString& symbolName, void (DashboardToolba
 
 void DashboardToolbar::setUpdateAction(QAction* action) {
     insertAction(overview_, action);
+    letToolbarTakeFocus(*this);
 }
 
 void DashboardToolbar::redraw() {
@@ -81,7 +84,14 @@ void DashboardToolbar::redraw() {
     forward_->setEnabled(web_.canGoForward());
     overview_->setEnabled(hasPages);
     openInBrowser_->setEnabled(hasPages);
-    reloadPlace_->setCurrentIndex(web_.isLoading() ? 1 : 0);
+    // The progress indicator takes no focus: a focused Reload hands it on to the next button
+    // before it gives way, where the stack would leave it on the indicator.
+    const int reloadPage = web_.isLoading() ? 1 : 0;
+    QWidget* reloadButton = reloadPlace_->widget(0);
+    if (reloadPage == 1 && reloadPage != reloadPlace_->currentIndex() &&
+        window()->focusWidget() == reloadButton)
+        focusButtonAfter(*this, reloadButton);
+    reloadPlace_->setCurrentIndex(reloadPage);
 }
 
 bool DashboardToolbar::reloadShowsProgress() const {

@@ -8,6 +8,7 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/ToolbarFocus.h"
 #include "TarnwickApp/Look/WindowStyle.h"
 #include "TarnwickApp/Look/Windows.h"
 #include "TarnwickApp/Model/Lookup.h"
@@ -24,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace tarnwick {
 namespace {
@@ -136,6 +138,10 @@ void DashboardView::showEvent(QShowEvent* event) {
     installHooks();
     showMode();
     redraw();
+    // The window opens on its first toolbar button, ringed, so that coming back to it from
+    // another window shows where the keyboard is.
+    if (!window()->focusWidget())
+        focusFirstButton(*toolbar_);
     refreshEverything(&model_);
 }
 
@@ -201,7 +207,22 @@ void DashboardView::redraw() {
     toolbar_->redraw();
     redrawBanner();
     redrawContent();
-    window()->setWindowTitle(titleText());
+    const QString title = titleText();
+    window()->setWindowTitle(title);
+    nameWebView(title);
+}
+
+// The web view and the widgets inside it that take its keyboard focus are containers a screen
+// reader passes through into the page: each is named after the window, not said as a filler.
+void DashboardView::nameWebView(const QString& title) const {
+    if (!web_.prepared())
+        return;
+    QList<QWidget*> parts = web_.view()->findChildren<QWidget*>();
+    parts.append(web_.view());
+    for (QWidget* part : parts) {
+        if (part->accessibleName() != title)
+            part->setAccessibleName(title);
+    }
 }
 
 void DashboardView::redrawBanner() {

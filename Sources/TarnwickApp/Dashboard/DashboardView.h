@@ -58,6 +58,7 @@ private:
     void redraw();
     void redrawBanner();
     void redrawContent();
+    void nameWebView(const QString& title) const;
     void installHooks();
     void showMode();
     void buildTimeChanged();

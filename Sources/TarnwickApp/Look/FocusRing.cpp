@@ -48,6 +48,12 @@ bool showsFocusRing(const QWidget* control) {
     return control->hasFocus() && control->property(fromKeyboard).toBool();
 }
 
+void focusFromKeyboard(QWidget* control) {
+    control->setProperty(fromKeyboard, true);
+    control->setFocus(Qt::TabFocusReason);
+    control->update();
+}
+
 void drawFocusRing(QPainter& painter, const QRectF& shape, qreal radius) {
     const qreal half = ringWidth / 2;
     painter.save();

@@ -20,6 +20,11 @@ void SecureField::setTitle(const QString& title) {
     setAccessibleName(title);
 }
 
+void SecureField::setProblem(const QString& problem) {
+    if (accessibleDescription() != problem)
+        setAccessibleDescription(problem);
+}
+
 void SecureField::wipe() {
     // What the field holds is overwritten where it lies, then let go. Setting the text, unlike
     // clearing it, drops the undo history with the old value.

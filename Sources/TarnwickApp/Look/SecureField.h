@@ -13,6 +13,9 @@ public:
 
     // Shown while the field is empty; also names the field for assistive technology.
     void setTitle(const QString& title);
+    // What is wrong with what was typed, shown under the field, is the field's description,
+    // which a screen reader says when it changes; empty for nothing.
+    void setProblem(const QString& problem);
     // Empties the field together with its undo history, overwriting the text it held.
     void wipe();
     // The text, in a copy of its own that the caller wipes, and the field wiped.

@@ -3,6 +3,7 @@
 #include "TarnwickApp/Look/Banner.h"
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
@@ -140,6 +141,13 @@ void PairingView::renderScreen(const CeremonyScreen& screen) {
     reason_->setText(lookup.text(QStringLiteral("Reason: {reason}"),
                                  {{QStringLiteral("reason"), screen.reason.value_or(QString())}}));
     renderButtons(model_.pairingActions(screen));
+    // A person who only tabs meets the buttons, not the code above them: each says it.
+    const QString described =
+        code_->isVisibleTo(this)
+            ? lookup.text(QStringLiteral("Code: {code}"), {{QStringLiteral("code"), code_->text()}})
+            : QString();
+    for (int i = 0; i + 1 < buttonRow_->count(); ++i)
+        buttonRow_->itemAt(i)->widget()->setAccessibleDescription(described);
 }
 
 void PairingView::renderKeys(const CeremonyScreen& screen) {
@@ -185,6 +193,22 @@ void PairingView::renderButtons(const QList<PairingAction>& actions) {
     for (qsizetype i = 0; i < actions.size(); ++i)
         buttonRow_->itemAt(int(i))->widget()->setEnabled(actions[i].enabled &&
                                                          !model_.pairingBusy());
+    placeFocus();
+}
+
+// The window opens on the first button once the step's buttons are there, ringed, and the
+// focus comes back to the first button when the one it was on went with its step.
+void PairingView::placeFocus() {
+    const QWidget* focus = window()->focusWidget();
+    if (focus && isAncestorOf(focus) && focus->isVisibleTo(this) && focus->isEnabled())
+        return;
+    for (int i = 0; i + 1 < buttonRow_->count(); ++i) {
+        QWidget* button = buttonRow_->itemAt(i)->widget();
+        if (button->isEnabled()) {
+            focusFromKeyboard(button);
+            return;
+        }
+    }
 }
 
 // Only opening and closing the window count; minimizing it does not stop the requests.

@@ -36,6 +36,7 @@ private:
     void renderScreen(const CeremonyScreen& screen);
     void renderKeys(const CeremonyScreen& screen);
     void renderButtons(const QList<PairingAction>& actions);
+    void placeFocus();
 
     Model& model_;
     StatusPolling polling_;

@@ -51,6 +51,7 @@ void PhraseSetup::render() {
     phrase_->setTitle(lookup.plain(QStringLiteral("Your phrase")));
     rule_->setText(lookup.plain(QStringLiteral("A phrase is 3 to 64 characters on one line.")));
     rule_->setVisible(refused_);
+    phrase_->setProblem(refused_ ? rule_->text() : QString());
     save_->setText(lookup.plain(QStringLiteral("Save phrase")));
 }
 
@@ -71,6 +72,8 @@ QCoro::Task<> PhraseSetup::save() {
     refused_ = !saved && !Phrase::normalized(typed);
     if (saved)
         phrase_->wipe();
+    // The same refusal again is heard again: the rule leaves the description and comes back.
+    phrase_->setProblem(QString());
     render();
 }
 

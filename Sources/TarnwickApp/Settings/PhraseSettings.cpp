@@ -58,6 +58,7 @@ void PhraseSettings::redraw() {
     field_->setTitle(lookup.plain(QStringLiteral("Your phrase")));
     save_->setText(lookup.plain(QStringLiteral("Save phrase")));
     caption_->setText(lookup.plain(captionText(stage)));
+    field_->setProblem(refused_ ? caption_->text() : QString());
 }
 
 QString PhraseSettings::captionText(SecretPromptStage::Kind stage) const {
@@ -112,6 +113,8 @@ QCoro::Task<> PhraseSettings::save() {
     refused_ = !saved && !Phrase::normalized(typed);
     if (saved)
         field_->wipe();
+    // The same refusal again is heard again: the rule leaves the description and comes back.
+    field_->setProblem(QString());
     redraw();
 }
 

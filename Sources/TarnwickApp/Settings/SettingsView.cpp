@@ -3,6 +3,7 @@
 #include "TarnwickApp/Look/BusyIndicator.h"
 #include "TarnwickApp/Look/Buttons.h"
 #include "TarnwickApp/Look/FieldChrome.h"
+#include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/Labels.h"
 #include "TarnwickApp/Look/Segmented.h"
 #include "TarnwickApp/Look/TextStyle.h"
@@ -292,14 +293,15 @@ bool SettingsView::event(QEvent* event) {
     return handled;
 }
 
-// Each time the window is shown no field has the keyboard yet, and the usage-data switch asks
+// Each time the window is shown no field has the keyboard yet: the first control that is not a
+// field has it, ringed, so a screen reader starts on a named button. The usage-data switch asks
 // the engine again.
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitHeight();
     if (event->spontaneous())
         return;
-    setFocus();
+    focusFromKeyboard(executable_.choose);
     if (usageLoad_)
         usageLoad_->request_stop();
     usageLoad_.emplace();

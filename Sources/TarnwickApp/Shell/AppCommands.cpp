@@ -7,6 +7,7 @@
 #include "TarnwickApp/Shell/ConversationCommands.h"
 #include "TarnwickApp/Shell/DashboardCommands.h"
 #include "TarnwickApp/Shell/Mnemonics.h"
+#include "TarnwickApp/Shell/QuietMenuMoves.h"
 #include "TarnwickApp/Shell/WindowCommands.h"
 #include "TarnwickApp/Shell/WindowRegistry.h"
 #include "TarnwickApp/Upkeep/UpdateCommands.h"
@@ -50,14 +51,12 @@ AppCommands::AppCommands(const AppContext& context, ApplicationDelegate& delegat
               &WebController::isLoadingChanged})
             connect(web, changed, this, &AppCommands::refresh);
     }
-    // Items that change their text on their own get their letters back before they show.
-    for (QMenu* menu : menus())
-        connect(menu, &QMenu::aboutToShow, this, [menu] { markItems(*menu); });
     connect(&windows, &WindowRegistry::windowCreated, this,
             [this](const QString&, QWidget* window) { attach(window); });
+    refresh();
     for (const auto& [id, window] : windows.windows())
         attach(window);
-    refresh();
+    quietMenuMoves();
 }
 
 AppCommands::~AppCommands() = default;
@@ -82,19 +81,41 @@ void AppCommands::refresh() {
     markTitles(menus());
     for (QMenu* menu : menus())
         markItems(*menu);
+    for (const auto& [shared, own] : windowMenus_) {
+        if (own && own->title() != shared->title())
+            own->setTitle(shared->title());
+    }
 }
 
-// One menu bar per window, all showing the same menus and actions.
-void AppCommands::attach(QWidget* window) const {
+// Each window shows menus of its own over the shared actions, so that a screen reader finds a
+// window's menus in that window and F10 opens the menus of the window that has the keyboard.
+void AppCommands::attach(QWidget* window) {
     auto* main = qobject_cast<QMainWindow*>(window);
     if (!main)
         return;
-    for (QMenu* menu : menus())
-        main->menuBar()->addMenu(menu);
-    // F10 opens the first menu, as on the desktop's other applications.
+    windowMenus_.removeIf([](const auto& entry) { return entry.second.isNull(); });
+    for (QMenu* shared : menus()) {
+        QMenu* own = main->menuBar()->addMenu(shared->title());
+        own->addActions(shared->actions());
+        // Items that change their text on their own get their letters back before they show.
+        connect(own, &QMenu::aboutToShow, this, [own] { markItems(*own); });
+        windowMenus_.append({shared, QPointer<QMenu>(own)});
+    }
+    // F10 opens the first menu on its first item, as on the desktop's other applications.
     auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), main);
-    connect(firstMenu, &QShortcut::activated, main,
-            [main] { main->menuBar()->setActiveAction(main->menuBar()->actions().value(0)); });
+    connect(firstMenu, &QShortcut::activated, main, [main] {
+        QAction* title = main->menuBar()->actions().value(0);
+        main->menuBar()->setActiveAction(title);
+        QMenu* menu = title ? title->menu() : nullptr;
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                menu->setActiveAction(item);
+                return;
+            }
+        }
+    });
 }
 
 } // namespace tarnwick

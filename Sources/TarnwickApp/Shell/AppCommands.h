@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 
 #include <memory>
 
@@ -16,7 +18,8 @@ class ApplicationDelegate;
 class CommandGroup;
 
 // The menus every window shows in its menu bar: File, Dashboard, Window and Help, with their
-// titles and enabled states redrawn from the model whenever it changes. Building them hands
+// titles and enabled states redrawn from the model whenever it changes. The menus here hold
+// the shared actions; each window's menu bar shows copies of them of its own. Building them hands
 // the window-opening action to the delegate and the model.
 class AppCommands final : public QObject {
     Q_OBJECT
@@ -34,7 +37,7 @@ public:
     void refresh();
 
 private:
-    void attach(QWidget* window) const;
+    void attach(QWidget* window);
 
     AppContext context_;
     std::unique_ptr<QMenu> file_;
@@ -42,6 +45,8 @@ private:
     std::unique_ptr<QMenu> window_;
     std::unique_ptr<QMenu> help_;
     QList<CommandGroup*> groups_;
+    // Each window's own copy of a shared menu, for its title.
+    QList<QPair<QMenu*, QPointer<QMenu>>> windowMenus_;
 };
 
 } // namespace tarnwick

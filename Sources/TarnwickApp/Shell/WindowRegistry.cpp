@@ -1,5 +1,6 @@
 #include "TarnwickApp/Shell/WindowRegistry.h"
 
+#include "TarnwickApp/Look/AccessibleTexts.h"
 #include "TarnwickApp/Model/Lookup.h"
 #include "TarnwickApp/Model/Model.h"
 
@@ -144,11 +145,22 @@ QString WindowRegistry::title(const Scene& scene) const {
     return Lookup{model_.languageCode()}.plain(scene.titleKey);
 }
 
+// Once every window has drawn its texts in the new language, a running screen reader hears
+// that they changed.
 void WindowRegistry::retitle() {
     for (const auto& [id, window] : windows()) {
         if (const Scene* found = scene(id))
             window->setWindowTitle(title(*found));
     }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const auto& [id, window] : windows()) {
+                if (window->isVisible())
+                    announceTexts(window);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tarnwick
