@@ -62,6 +62,7 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
     // What a name that is not valid UTF-8 decodes to: a program planted there must not run.
     const QString lookAlike =
         script(QStringLiteral("caf") + QChar::ReplacementCharacter, "touch ran; echo '{}'");
+    const QString lookAlikeFolder = dir.path() + QStringLiteral("/h") + QChar::ReplacementCharacter;
     struct Case {
         const char* name;
         Backend backend;
@@ -77,9 +78,16 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
         {"unknown action", {engine, dir.path()}, "maintain", BridgeError::configuration()},
         {"no file", {missing, dir.path()}, "ask", BridgeError::missing(missing)},
         {"not executable", {plain, dir.path()}, "ask", BridgeError::configuration()},
-        {"inexact engine path", {lookAlike, dir.path()}, "ask", BridgeError::configuration()},
+        {"inexact engine path",
+         {lookAlike, dir.path()},
+         "ask",
+         BridgeError::pathNotText(lookAlike)},
         {"inexact workspace",
-         {engine, dir.path() + QStringLiteral("/h") + QChar::ReplacementCharacter},
+         {engine, lookAlikeFolder},
+         "ask",
+         BridgeError::pathNotText(lookAlikeFolder)},
+        {"relative and inexact",
+         {QStringLiteral("caf\uFFFD"), dir.path()},
          "ask",
          BridgeError::configuration()},
     };
@@ -91,6 +99,7 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
     }
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("ran"))));
     EXPECT_EQ(BridgeError::missing(missing).detail(), missing);
+    EXPECT_EQ(BridgeError::pathNotText(lookAlike).detail(), lookAlike);
 }
 
 TEST_F(BackendCall, RunsEveryAdmittedAction) {

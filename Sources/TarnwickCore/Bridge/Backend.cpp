@@ -85,12 +85,15 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
 }
 
 void Backend::validate(const QString& action) const {
-    // A path that is not the exact name of the file chosen would run another program, or hand
-    // the engine another folder than the person's.
-    if (!executable.startsWith(QLatin1Char('/')) || !FileName::isExact(executable) ||
-        !workspace.startsWith(QLatin1Char('/')) || !FileName::isExact(workspace) ||
+    if (!executable.startsWith(QLatin1Char('/')) || !workspace.startsWith(QLatin1Char('/')) ||
         !actions.contains(action))
         throw BridgeError::configuration();
+    // A path that is not the exact name of the file chosen would run another program, or hand
+    // the engine another folder than the person's.
+    for (const QString* path : {&executable, &workspace}) {
+        if (!FileName::isExact(*path))
+            throw BridgeError::pathNotText(*path);
+    }
     const QByteArray path = QFile::encodeName(executable);
     // One look-up when the engine is there and executable, as it nearly always is.
     if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0)
