@@ -235,6 +235,21 @@ TEST_F(BackendCall, SecretActionGetsOnlyItsOwnEnvironment) {
     EXPECT_TRUE(statusEnv.contains("\nTARNWICK_PROBE=1\n"));
 }
 
+// A home folder named with bytes that are not UTF-8 is not handed on re-encoded, which would
+// name another folder: the secret action's engine gets no HOME instead.
+TEST_F(BackendCall, SecretActionLeavesOutAHomeThatIsNotText) {
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()) + "/h\xff");
+    const Backend backend =
+        this->backend(engine("tr '\\0' '\\n' < /proc/$$/environ > env; echo '{}'"));
+    const CallOutcome outcome = await(backend, QStringLiteral("secret"));
+    qputenv("HOME", saved);
+    ASSERT_TRUE(outcome.reply);
+    const QByteArray env = read(QStringLiteral("env"));
+    EXPECT_FALSE(("\n" + env).contains("\nHOME=")) << env.toStdString();
+    EXPECT_FALSE(env.contains("\xef\xbf\xbd")) << env.toStdString();
+}
+
 // The main thread changes the environment while calls run: the worker must take the one
 // copied when the call was made, never read the live one that a setenv may be reallocating.
 TEST_F(BackendCall, ChildGetsTheEnvironmentAsItStoodWhenTheCallWasMade) {
