@@ -1,5 +1,7 @@
 #include "TarnwickPlatform/BoundedFile.h"
 
+#include "TarnwickPlatform/FileName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -43,6 +45,9 @@ BoundedRead readAtMost(int fd, qint64 limit) {
 } // namespace
 
 BoundedRead readBoundedFile(const QString& path, qint64 limit, LastLink last) {
+    // A name decoded from bytes that were not text leads to a look-alike file, never read.
+    if (!FileName::isExact(path))
+        return {BoundedRead::Kind::unreadable, {}};
     // Non-blocking so that a FIFO put in the file's place cannot stall the open; the type and
     // size are then read from the opened file itself.
     const int flags =

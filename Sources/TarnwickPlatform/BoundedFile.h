@@ -16,7 +16,8 @@ struct BoundedRead {
 enum class LastLink { follow, refuse };
 
 // The whole content of a regular file of at most `limit` bytes. With `LastLink::refuse` a
-// symbolic link as the last path component is `unreadable`.
+// symbolic link as the last path component is `unreadable`, and so is a path that does not
+// name exactly the file the system's bytes named (see FileName::isExact).
 BoundedRead readBoundedFile(const QString& path, qint64 limit, LastLink last = LastLink::follow);
 
 } // namespace tarnwick

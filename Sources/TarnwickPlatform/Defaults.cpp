@@ -2,6 +2,8 @@
 
 #include "TarnwickPlatform/BoundedFile.h"
 #include "TarnwickPlatform/FileLock.h"
+#include "TarnwickPlatform/FileName.h"
+#include "TarnwickPlatform/JsonMembers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,7 +62,8 @@ bool JsonFileDefaults::remove(const QString& key) {
 }
 
 bool JsonFileDefaults::update(const std::function<bool(QJsonObject&)>& change) {
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+    // Under a folder whose name is not text the path is a look-alike's, never made or written.
+    if (!FileName::isExact(path_) || !QDir().mkpath(QFileInfo(path_).absolutePath()))
         return false;
     const std::optional<FileLock> lock = FileLock::exclusive(path_ + QStringLiteral(".lock"));
     if (!lock)
@@ -68,7 +71,7 @@ bool JsonFileDefaults::update(const std::function<bool(QJsonObject&)>& change) {
     Found found = read();
     if (found.state == State::unreadable)
         return false;
-    if (found.state == State::damaged && !moveAside())
+    if ((found.state == State::damaged || found.state == State::partial) && !moveAside())
         return false;
     if (!change(found.contents))
         return true;
@@ -89,9 +92,36 @@ JsonFileDefaults::Found JsonFileDefaults::read() const {
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.content, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return {State::contents, document.object()};
+    // One bad value costs only itself: the engine, workspace and language beside it stay.
+    const std::optional<JsonMembers> members = readJsonMembers(file.content);
+    if (!members)
         return {State::damaged, {}};
-    return {State::contents, document.object()};
+    if (members->complete())
+        return {State::contents, members->members};
+    reportPartial(file.content, *members);
+    return {State::partial, members->members};
+}
+
+void JsonFileDefaults::reportPartial(const QByteArray& content, const JsonMembers& members) const {
+    // Said once for each content found, not at every read of a key.
+    const std::lock_guard lock(reportedMutex_);
+    if (content == reported_)
+        return;
+    reported_ = content;
+    if (!members.notText.isEmpty())
+        qCWarning(defaultsLog).noquote()
+            << "The settings file" << path_
+            << "holds bytes that are not UTF-8 text, read as U+FFFD, in:"
+            << members.notText.join(QStringLiteral(", "));
+    if (!members.setAside.isEmpty())
+        qCWarning(defaultsLog).noquote()
+            << "The settings file" << path_ << "holds values that are not JSON, set aside:"
+            << members.setAside.join(QStringLiteral(", "));
+    if (!members.closed)
+        qCWarning(defaultsLog).noquote()
+            << "The settings file" << path_ << "ends before its closing brace";
 }
 
 bool JsonFileDefaults::moveAside() const {
@@ -101,7 +131,10 @@ bool JsonFileDefaults::moveAside() const {
     if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) != 0)
         return false;
     qCWarning(defaultsLog).noquote()
-        << "The settings file" << path_ << "held no settings; it was moved aside as" << aside;
+        << "The settings file" << path_
+        << "could not be read whole; the settings read from it are written anew, and the file "
+           "as it was is kept as"
+        << aside;
     return true;
 }
 

@@ -5,9 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tarnwick {
+
+struct JsonMembers;
 
 // The application's own settings: typed values under text keys. Values keep their JSON type,
 // because some readers treat a value of the wrong type specially.
@@ -26,9 +29,12 @@ public:
 // reads, changes and writes the file under an advisory lock on `<file>.lock` beside it, so
 // that several processes setting keys at once lose none. A missing file reads as empty. A file
 // that exists but does not hold a JSON object (damaged, too large, or no regular file at all)
-// also reads as empty; the next change moves it aside as `<file>.damaged-<time>`, logs that,
-// and starts from an empty object, so the person's next choice is kept. A file that cannot be
-// read at all (no permission) is never replaced: changes then fail.
+// also reads as empty. An object with a bad member keeps every other member: a member that is
+// not JSON is set aside, a text with bytes that are not UTF-8 reads with U+FFFD in their
+// place, and both are logged. The next change to a file not read whole moves it aside as
+// `<file>.damaged-<time>`, logs that, and writes what was read plus the change, so the
+// person's next choice is kept. A file that cannot be read at all (no permission), or whose
+// path is not text, is never replaced: changes then fail.
 class JsonFileDefaults final : public Defaults {
 public:
     // The largest file read, in bytes.
@@ -46,7 +52,7 @@ public:
     bool remove(const QString& key) override;
 
 private:
-    enum class State { absent, contents, damaged, unreadable };
+    enum class State { absent, contents, partial, damaged, unreadable };
     struct Found {
         State state;
         QJsonObject contents;
@@ -56,9 +62,12 @@ private:
     // the lock.
     bool update(const std::function<bool(QJsonObject&)>& change);
     bool moveAside() const;
+    void reportPartial(const QByteArray& content, const JsonMembers& members) const;
     bool write(const QJsonObject& contents) const;
 
     QString path_;
+    mutable std::mutex reportedMutex_;
+    mutable QByteArray reported_;
 };
 
 // Defaults held in memory only, for tests and callers that must not touch the disk.

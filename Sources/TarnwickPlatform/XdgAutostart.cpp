@@ -152,7 +152,9 @@ QString XdgAutostart::entryPath() const {
 LoginItemService::Status XdgAutostart::status() const {
     if (!program_)
         return Status::notFound;
-    const std::optional<QByteArray> contents = readEntry(entryPath());
+    // Under a configuration folder whose name is not text, an entry would be a look-alike's.
+    const std::optional<QByteArray> contents =
+        FileName::isExact(folder_) ? readEntry(entryPath()) : std::nullopt;
     if (!contents)
         return Status::notRegistered;
     const QHash<QString, QString> keys = entryKeys(*contents);
@@ -171,17 +173,22 @@ void XdgAutostart::registerItem() {
     if (!contents)
         throw LoginItemError(LoginItemError::Kind::unsafePath);
     QSaveFile file(entryPath());
-    if (!QDir().mkpath(folder_) || !file.open(QIODevice::WriteOnly) ||
-        file.write(*contents) != contents->size() || !file.commit())
+    if (!FileName::isExact(folder_) || !QDir().mkpath(folder_) ||
+        !file.open(QIODevice::WriteOnly) || file.write(*contents) != contents->size() ||
+        !file.commit())
         throw LoginItemError(LoginItemError::Kind::writeFailed);
 }
 
 void XdgAutostart::unregisterItem() {
+    if (!FileName::isExact(folder_))
+        return;
     if (::unlink(QFile::encodeName(entryPath()).constData()) != 0 && errno != ENOENT)
         throw LoginItemError(LoginItemError::Kind::writeFailed);
 }
 
 void XdgAutostart::openSettings() {
+    if (!FileName::isExact(folder_))
+        return;
     QDir().mkpath(folder_);
     opener_(folder_);
 }

@@ -64,6 +64,7 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
     // What a name that is not valid UTF-8 decodes to: a program planted there must not run.
     const QString lookAlike =
         script(QStringLiteral("caf") + QChar::ReplacementCharacter, "touch ran; echo '{}'");
+    const QString lookAlikeFolder = dir.path() + QStringLiteral("/h") + QChar::ReplacementCharacter;
     struct Case {
         const char* name;
         Backend backend;
@@ -79,9 +80,16 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
         {"unknown action", {engine, dir.path()}, "maintain", BridgeError::configuration()},
         {"no file", {missing, dir.path()}, "ask", BridgeError::missing(missing)},
         {"not executable", {plain, dir.path()}, "ask", BridgeError::configuration()},
-        {"inexact engine path", {lookAlike, dir.path()}, "ask", BridgeError::configuration()},
+        {"inexact engine path",
+         {lookAlike, dir.path()},
+         "ask",
+         BridgeError::pathNotText(lookAlike)},
         {"inexact workspace",
-         {engine, dir.path() + QStringLiteral("/h") + QChar::ReplacementCharacter},
+         {engine, lookAlikeFolder},
+         "ask",
+         BridgeError::pathNotText(lookAlikeFolder)},
+        {"relative and inexact",
+         {QStringLiteral("caf\uFFFD"), dir.path()},
          "ask",
          BridgeError::configuration()},
     };
@@ -93,6 +101,7 @@ TEST_F(BackendCall, ValidatesBeforeRunningAnything) {
     }
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("ran"))));
     EXPECT_EQ(BridgeError::missing(missing).detail(), missing);
+    EXPECT_EQ(BridgeError::pathNotText(lookAlike).detail(), lookAlike);
 }
 
 TEST_F(BackendCall, RunsEveryAdmittedAction) {
@@ -231,6 +240,21 @@ TEST_F(BackendCall, SecretActionGetsOnlyItsOwnEnvironment) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(statusEnv.contains("\nTARNWICK_PROBE=1\n"));
+}
+
+// A home folder named with bytes that are not UTF-8 is not handed on re-encoded, which would
+// name another folder: the secret action's engine gets no HOME instead.
+TEST_F(BackendCall, SecretActionLeavesOutAHomeThatIsNotText) {
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()) + "/h\xff");
+    const Backend backend =
+        this->backend(engine("tr '\\0' '\\n' < /proc/$$/environ > env; echo '{}'"));
+    const CallOutcome outcome = await(backend, QStringLiteral("secret"));
+    qputenv("HOME", saved);
+    ASSERT_TRUE(outcome.reply);
+    const QByteArray env = read(QStringLiteral("env"));
+    EXPECT_FALSE(("\n" + env).contains("\nHOME=")) << env.toStdString();
+    EXPECT_FALSE(env.contains("\xef\xbf\xbd")) << env.toStdString();
 }
 
 // The main thread changes the environment while calls run: the worker must take the one

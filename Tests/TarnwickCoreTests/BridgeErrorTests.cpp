@@ -17,6 +17,8 @@ TEST(BridgeError, CodesAndDetails) {
         {BridgeError::backend(QStringLiteral("budget-reached")), "budget-reached", std::nullopt},
         {BridgeError::missing(QStringLiteral("/no")), "backend-missing", QStringLiteral("/no")},
         {BridgeError::configuration(), "backend-configuration", std::nullopt},
+        {BridgeError::pathNotText(QStringLiteral("/h\uFFFD")), "backend-path-not-text",
+         QStringLiteral("/h\uFFFD")},
         {BridgeError::timeout(), "backend-timeout", std::nullopt},
         {BridgeError::oversized(), "backend-response-too-large", std::nullopt},
         {BridgeError::invalidResponse(), "backend-invalid-response", std::nullopt},

@@ -108,7 +108,9 @@ TEST_F(TemporaryHome, AHomeFolderNamedWithBytesGivesTheEngineNoWorkspace) {
         std::nullopt, [] { return QStringList(); });
     QCoro::waitFor(model.refresh());
     ASSERT_TRUE(model.failure());
-    EXPECT_EQ(model.failure()->code, QStringLiteral("backend-configuration"));
+    EXPECT_EQ(model.failure()->code, QStringLiteral("backend-path-not-text"));
+    EXPECT_EQ(model.failure()->detail,
+              QFile::decodeName(bytes) + QStringLiteral("/.local/share/project-tarnwick-full"));
     EXPECT_FALSE(QFile::exists(ran));
 }
 

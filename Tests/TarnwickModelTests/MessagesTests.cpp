@@ -13,6 +13,7 @@ const CodeRow namedCodes[] = {
     {"backend-incompatible", "too old for this app"},
     {"backend-missing", "No Tarnwick engine was found"},
     {"backend-configuration", "Choose the absolute path"},
+    {"backend-path-not-text", "not valid UTF-8 text"},
     {"backend-failed", "stopped with an error"},
     {"backend-timeout", "took too long"},
     {"backend-cancelled", "stopped before it finished"},
@@ -67,10 +68,11 @@ const CodeRow namedCodes[] = {
 // The rows that show the detail; every other named row leaves it out.
 const QStringList detailRows{QStringLiteral("backend-incompatible"),
                              QStringLiteral("backend-missing"), QStringLiteral("backend-failed"),
-                             QStringLiteral("provider-unconfigured")};
+                             QStringLiteral("provider-unconfigured"),
+                             QStringLiteral("backend-path-not-text")};
 
 TEST_F(ModelFixture, EveryNamedCodeHasItsOwnTranslatedSentence) {
-    ASSERT_EQ(std::size(namedCodes), 52u);
+    ASSERT_EQ(std::size(namedCodes), 53u);
     const QString detail = QStringLiteral("detail 7");
     for (const CodeRow& row : namedCodes) {
         const QString code = QString::fromUtf8(row.code);
@@ -121,6 +123,12 @@ TEST_F(ModelFixture, MessagesFillTheirPlaceholdersAndDetail) {
          QStringLiteral("The engine stopped with an error (Traceback)") + failedTail},
         {"failed, none", AppLanguage::english, QStringLiteral("backend-failed"), std::nullopt,
          QStringLiteral("The engine stopped with an error") + failedTail},
+        {"path not text, Russian", AppLanguage::russian, QStringLiteral("backend-path-not-text"),
+         QStringLiteral("/home/h\uFFFD"),
+         QStringLiteral("Путь /home/h\uFFFD содержит байты, которые не являются текстом UTF-8, "
+                        "поэтому его нельзя использовать: как текст он указывает на другую папку. "
+                        "Переименуйте эту папку или выберите в настройках другую программу или "
+                        "рабочее пространство.")},
         {"failed, Russian", AppLanguage::russian, QStringLiteral("backend-failed"),
          QStringLiteral("exit 3"),
          QStringLiteral("Движок завершился с ошибкой (exit 3). Проверьте программу и рабочее "
@@ -318,7 +326,8 @@ TEST(FailureTone, WarnsOnlyForWhatThePersonCanSetUp) {
         "agent-disabled",        "provider-unconfigured", "model-unconfigured",
         "budget-unset",          "unknown-workspace",     "backend-missing",
         "backend-configuration", "backend-incompatible",  "budget-reached",
-        "assistant-busy",        "conversation-full",     "history-full"};
+        "assistant-busy",        "conversation-full",     "history-full",
+        "backend-path-not-text"};
     for (const char* code : warnings)
         EXPECT_EQ((Failure{QString::fromUtf8(code), std::nullopt}.tone()), Tone::warning) << code;
     const char* negatives[] = {"conversation-busy", "backend-failed", "History-full", "", "x"};

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -33,6 +34,22 @@ protected:
     QByteArray fileBytes() {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The settings' warnings logged while `run` runs.
+    static QStringList warnings(const std::function<void()>& run) {
+        static QStringList* caught = nullptr;
+        QStringList found;
+        caught = &found;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (QByteArray(context.category) == "tarnwick.defaults")
+                    caught->append(text);
+            });
+        run();
+        qInstallMessageHandler(previous);
+        caught = nullptr;
+        return found;
     }
 };
 
@@ -86,7 +103,7 @@ TEST_F(JsonFileDefaultsTest, DamagedFileIsMovedAsideAndTheNextChoiceKept) {
         const char* what;
         std::function<void()> place;
     } cases[] = {
-        {"cut short", [this] { writeFile("{\"language\": \"ru\", "); }},
+        {"cut short before any value", [this] { writeFile("{\"language\": "); }},
         {"not an object", [this] { writeFile("[\"language\", \"ru\"]"); }},
         {"empty", [this] { writeFile(""); }},
         {"not text", [this] { writeFile("\xff\xfe{}"); }},
@@ -108,6 +125,97 @@ TEST_F(JsonFileDefaultsTest, DamagedFileIsMovedAsideAndTheNextChoiceKept) {
                                                  QDir::AllEntries | QDir::System);
         EXPECT_EQ(aside.size(), 1) << c.what;
     }
+}
+
+// A bad value costs only itself: every other setting in the file stays, what was set aside is
+// logged, and the next change keeps the file as it was beside the one written anew.
+TEST_F(JsonFileDefaultsTest, ABadValueKeepsEveryOtherSetting) {
+    using Values = QList<std::pair<const char*, QJsonValue>>;
+    const struct {
+        const char* what;
+        QByteArray file;
+        Values kept;
+        QStringList absent;
+        const char* logged;
+    } cases[] = {
+        {"bytes that are not UTF-8 in a path",
+         "{\"executable\": \"/opt/e\", \"workspace\": \"/home/p/h\xff/ws\", \"language\": \"ru\"}",
+         {{"executable", QStringLiteral("/opt/e")},
+          {"workspace", QStringLiteral("/home/p/h\uFFFD/ws")},
+          {"language", QStringLiteral("ru")}},
+         {},
+         "in: workspace"},
+        {"bytes that are not UTF-8 in a key",
+         "{\"lang\xfeuage\": \"en\", \"language\": \"ru\"}",
+         {{"language", QStringLiteral("ru")}},
+         {},
+         "in: lang\uFFFDuage"},
+        {"a value that is not JSON",
+         "{\"executable\": \"/opt/e\", \"language\": ru, \"workspace\": \"/w\", \"n\": [1, {}]}",
+         {{"executable", QStringLiteral("/opt/e")},
+          {"workspace", QStringLiteral("/w")},
+          {"n", QJsonArray{1, QJsonObject()}}},
+         {QStringLiteral("language")},
+         "set aside: language"},
+        {"a list left open",
+         "{\"language\": \"ru\", \"AppleLanguages\": [\"ru\", \"workspace\": \"/w\"}",
+         {{"language", QStringLiteral("ru")}},
+         {QStringLiteral("AppleLanguages"), QStringLiteral("workspace")},
+         "set aside: AppleLanguages"},
+        {"cut short",
+         "{\"language\": \"ru\", ",
+         {{"language", QStringLiteral("ru")}},
+         {},
+         "ends before its closing brace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.path()).removeRecursively();
+        writeFile(c.file);
+        const JsonFileDefaults reader(path);
+        const QString logged = warnings([&] {
+                                   for (const auto& [key, value] : c.kept)
+                                       EXPECT_EQ(reader.value(QString::fromUtf8(key)), value)
+                                           << key;
+                                   for (const QString& key : c.absent)
+                                       EXPECT_FALSE(reader.value(key)) << key.toStdString();
+                               }).join(u'\n');
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.logged))) << logged.toStdString();
+        // Said once for the file as found, not at every read.
+        EXPECT_EQ(warnings([&] { reader.value(QStringLiteral("language")); }), QStringList());
+
+        JsonFileDefaults defaults(path);
+        ASSERT_TRUE(defaults.setValue(QStringLiteral("other"), 1));
+        const QJsonObject written = QJsonDocument::fromJson(fileBytes()).object();
+        EXPECT_EQ(written.value(QStringLiteral("other")), QJsonValue(1));
+        for (const auto& [key, value] : c.kept)
+            EXPECT_EQ(written.value(QString::fromUtf8(key)), value) << key;
+        const QDir folder(QFileInfo(path).absolutePath());
+        const QStringList aside = folder.entryList({QStringLiteral("defaults.json.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(folder.filePath(aside.constFirst()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.file);
+    }
+}
+
+// Under a folder whose name is not UTF-8 the decoded path names a look-alike folder: nothing is
+// read from it or written there.
+TEST_F(JsonFileDefaultsTest, APathThatIsNotTextIsNeitherReadNorWritten) {
+    const QString lookAlike = home.filePath(QStringLiteral("h\uFFFD"));
+    ASSERT_TRUE(QDir().mkpath(lookAlike));
+    const QString decoy = lookAlike + QStringLiteral("/defaults.json");
+    QFile planted(decoy);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("{\"workspace\": \"/decoy\"}");
+    planted.close();
+    JsonFileDefaults defaults(decoy);
+    EXPECT_FALSE(defaults.value(QStringLiteral("workspace")));
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("workspace"), QStringLiteral("/w")));
+    EXPECT_EQ(QDir(lookAlike).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("defaults.json")});
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), QByteArray("{\"workspace\": \"/decoy\"}"));
 }
 
 TEST_F(JsonFileDefaultsTest, FileWithoutReadPermissionIsNeverReplaced) {

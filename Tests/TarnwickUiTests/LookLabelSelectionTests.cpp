@@ -15,8 +15,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -320,29 +318,13 @@ TEST(LabelSelectionOnX11, FillsTheSelectionClipboardAsTheTextView) {
 }
 
 TEST(LabelSelection, FillsTheSelectionClipboardAsTheTextViewOnX11) {
-    QProcess server;
-    const QString display = startVirtualServer(server);
-    if (display.isEmpty())
+    const std::optional<RerunOnX11> rerun =
+        rerunOnX11(QStringLiteral("LabelSelectionOnX11.*"), onX11);
+    if (!rerun)
         GTEST_SKIP() << "no X server to start";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(onX11), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=LabelSelectionOnX11.*")});
-    const bool finished = child.waitForFinished(300000);
-    if (!finished)
-        child.kill();
-    child.waitForFinished();
-    const QByteArray output = child.readAll();
-    server.terminate();
-    server.waitForFinished();
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    ASSERT_TRUE(rerun->finished) << rerun->output.toStdString();
+    EXPECT_EQ(rerun->exitCode, 0) << rerun->output.toStdString();
+    EXPECT_TRUE(rerun->output.contains("[  PASSED  ] 1 test")) << rerun->output.toStdString();
 }
 
 // The words of rendered text, found among the characters around a position, are the words a

@@ -56,6 +56,14 @@ QString MadeUpKey::text() const {
 }
 
 bool MadeUpKey::inMemory() const {
+    return scan(true);
+}
+
+bool MadeUpKey::inMemoryAsText() const {
+    return scan(false);
+}
+
+bool MadeUpKey::scan(bool utf8) const {
     constexpr std::size_t chunk = 1 << 20;
     constexpr std::size_t overlap = 2 * length;
     // Outside the heap, so that the scan's reads leave no copy there.
@@ -84,7 +92,8 @@ bool MadeUpKey::inMemory() const {
             const std::size_t size = std::min<std::uintptr_t>(chunk + overlap, region.end - from);
             const ssize_t got = ::pread(memory, mapped, size, static_cast<off_t>(from));
             for (std::size_t i = 0; got > 0 && i < static_cast<std::size_t>(got) && !found; ++i)
-                found = buffer[i] == first && (matchesAt(i, got, 2) || matchesAt(i, got, 1));
+                found =
+                    buffer[i] == first && (matchesAt(i, got, 2) || (utf8 && matchesAt(i, got, 1)));
         }
     }
     ::close(memory);

@@ -20,8 +20,13 @@ public:
     // Whether any writable memory of this process holds the key, as UTF-16 or as UTF-8, as a
     // core dump taken now would show it (freed memory included).
     bool inMemory() const;
+    // Whether writable memory holds the key as UTF-16, the form of the application's own
+    // strings, leaving out the UTF-8 bytes that the clipboard's transfer passes through.
+    bool inMemoryAsText() const;
 
 private:
+    bool scan(bool utf8) const;
+
     std::uint64_t seed_;
 };
 

@@ -2,6 +2,7 @@
 #include "FakePhraseStore.h"
 #include "MemoryScan.h"
 #include "ScreenProbe.h"
+#include "Support/VirtualServer.h"
 #include "VirtualClock.h"
 
 #include "TarnwickApp/Look/Banner.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <cstdio>
 
 namespace tarnwick {
 namespace {
@@ -658,6 +661,71 @@ TEST_F(SecretWindowTest, PhraseAndKeyOnTheRealKeyring) {
                 ElementsAre(QStringLiteral("store sreq_a"), QStringLiteral("decline sreq_b")));
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(anyFileHolds(workspace.path(), typedKey));
+}
+
+// Set in the programs that the test below starts on an X server of its own: the seed of the
+// key that the clipboard's owner holds.
+const char* const pasteSeed = "TARNWICK_PASTE_SEED_ON_X11";
+const char* const ownsClipboard = "TARNWICK_OWNS_CLIPBOARD";
+
+// Another program holding a key on the X11 clipboard, until it is ended.
+TEST(ClipboardOwner, HoldsAKey) {
+    if (!qEnvironmentVariableIsSet(ownsClipboard))
+        GTEST_SKIP() << "started by the test below";
+    // The clipboard shares the text's buffer, so the owner keeps it whole.
+    QGuiApplication::clipboard()->setText(
+        MadeUpKey(qEnvironmentVariable(pasteSeed).toULongLong()).text());
+    std::printf("owned\n");
+    std::fflush(stdout);
+    QTest::qWait(120000);
+}
+
+// A key pasted from another program through the X11 clipboard leaves no copy in this
+// process's memory once it was answered and its owner has gone, as a typed one does.
+TEST_F(SecretWindowTest, APastedKeyLeavesNoCopyInMemory) {
+    if (!qEnvironmentVariableIsSet(pasteSeed)) {
+        const std::optional<RerunOnX11> rerun = rerunOnX11(
+            QStringLiteral("SecretWindowTest.") +
+                QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()),
+            pasteSeed, QString::number(QRandomGenerator::global()->generate64()));
+        if (!rerun)
+            GTEST_SKIP() << "no X server to start";
+        ASSERT_TRUE(rerun->finished) << rerun->output.toStdString();
+        EXPECT_EQ(rerun->exitCode, 0) << rerun->output.toStdString();
+        EXPECT_TRUE(rerun->output.contains("[  PASSED  ] 1 test")) << rerun->output.toStdString();
+        return;
+    }
+    const MadeUpKey key(qEnvironmentVariable(pasteSeed).toULongLong());
+    QProcess owner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ownsClipboard), QStringLiteral("1"));
+    owner.setProcessEnvironment(environment);
+    owner.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ClipboardOwner.HoldsAKey")});
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            owner.waitForReadyRead(100);
+            said += owner.readAll();
+            return said.contains("owned\n");
+        },
+        30000))
+        << said.toStdString();
+    list({requestObject(requestA, QStringLiteral("builder"))});
+    pass();
+    open();
+    ASSERT_FALSE(key.inMemory());
+    field()->setFocus();
+    QTest::keySequence(field(), QKeySequence::Paste);
+    ASSERT_TRUE(key.inMemory()) << "the field holds it";
+    owner.kill();
+    owner.waitForFinished();
+    press("save");
+    awaitAnswer();
+    view->close();
+    settle();
+    EXPECT_THAT(answers(), ElementsAre(QStringLiteral("store sreq_a")));
+    EXPECT_FALSE(key.inMemoryAsText());
 }
 
 } // namespace

@@ -3,6 +3,15 @@
 #include "TarnwickApp/Look/FieldChrome.h"
 #include "TarnwickCore/Secrets/Wipe.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
 #include <limits>
 
 namespace tarnwick {
@@ -39,6 +48,57 @@ QString SecureField::takeText() {
     QString taken(held.constData(), held.size());
     wipe();
     return taken;
+}
+
+// The toolkit's own paste leaves the pasted text behind in memory it frees; this one wipes the
+// copies it is handed. The clipboard's own transfer buffers stay beyond its reach.
+void SecureField::pasteFrom(QClipboard::Mode mode) {
+    if (isReadOnly())
+        return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+    if (!data)
+        return;
+    QByteArray bytes = data->data(QStringLiteral("text/plain;charset=utf-8"));
+    QString text = QString::fromUtf8(bytes);
+    tarnwick::wipe(bytes);
+    if (text.isEmpty())
+        text = data->text();
+    if (!text.isEmpty() || hasSelectedText())
+        insert(text);
+    tarnwick::wipe(text);
+}
+
+void SecureField::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// The middle button pastes the selection where the desktop has one.
+void SecureField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+// The toolkit's own menu reads the clipboard's whole text only to enable its Paste item.
+void SecureField::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    QAction* paste = menu->addAction(QCoreApplication::translate("QLineEdit", "&Paste"), this,
+                                     [this] { pasteFrom(QClipboard::Clipboard); });
+    paste->setEnabled(!isReadOnly() && data && data->hasText());
+    QAction* all = menu->addAction(QCoreApplication::translate("QLineEdit", "Select All"), this,
+                                   &QLineEdit::selectAll);
+    all->setEnabled(!text().isEmpty());
+    menu->popup(event->globalPos());
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
 namespace tarnwick {
@@ -20,6 +21,13 @@ public:
     void wipe();
     // The text, in a copy of its own that the caller wipes, and the field wiped.
     QString takeText();
+    // Inserts the clipboard's text as a paste does, wiping every copy this program made of it.
+    void pasteFrom(QClipboard::Mode mode);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "TarnwickApp/Model/Model.h"
 
+#include "TarnwickPlatform/FileName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,6 +25,10 @@ std::optional<QString> storedText(const Defaults& defaults, const QString& key) 
 QString discoveredEngine(const QString& home) {
     const QStringList candidates = engineCandidates(home);
     for (const QString& candidate : candidates) {
+        // Under a home folder whose name is not text the candidate is a look-alike: a program
+        // planted there is never proposed.
+        if (!FileName::isExact(candidate))
+            continue;
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable())
             return candidate;

@@ -41,6 +41,11 @@ const QList<MessageRow>& messageRows() {
          QStringLiteral("Choose the absolute path of the project-tarnwick program and its "
                         "workspace folder in Settings."),
          Fill::none},
+        {{QStringLiteral("backend-path-not-text")},
+         QStringLiteral("The path {path} holds bytes that are not valid UTF-8 text, so it cannot "
+                        "be used: as text it names another folder. Rename that folder, or choose "
+                        "another program or workspace in Settings."),
+         Fill::path},
         {{QStringLiteral("backend-failed")},
          QStringLiteral("The engine stopped with an error{detail}. Check the program and workspace "
                         "in Settings."),
@@ -227,6 +232,7 @@ Tone Failure::tone() const {
         QStringLiteral("backend-configuration"), QStringLiteral("backend-incompatible"),
         QStringLiteral("budget-reached"),        QStringLiteral("assistant-busy"),
         QStringLiteral("conversation-full"),     QStringLiteral("history-full"),
+        QStringLiteral("backend-path-not-text"),
     };
     return setupCodes.contains(code, Qt::CaseSensitive) ? Tone::warning : Tone::negative;
 }

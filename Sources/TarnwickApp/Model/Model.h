@@ -389,6 +389,8 @@ private:
     enum class Stored { paths, language };
     // Publishes whether the last write of these settings was stored.
     void noteStored(Stored settings, bool stored);
+    // Writes the edited engine and workspace paths; true when both were stored.
+    bool storePaths();
 
     QString executable_;
     QString workspace_;

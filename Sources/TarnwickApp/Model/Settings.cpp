@@ -1,6 +1,7 @@
 #include "TarnwickApp/Model/Model.h"
 
 #include "TarnwickCore/Text/CharacterClasses.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QFileInfo>
 
@@ -32,7 +33,9 @@ TextMap analyticsRequest(const QString& op) {
 
 QString Model::resolved(const QString& path) {
     const QString trimmed = trimmedBlanks(path);
-    if (!trimmed.startsWith(QLatin1Char('/')))
+    // A name that was not text is not resolved: its look-alike, or a link planted there, would
+    // turn it into another folder that then looks like a good choice.
+    if (!trimmed.startsWith(QLatin1Char('/')) || !FileName::isExact(trimmed))
         return trimmed;
     if (const std::optional<QString> real = realPath(trimmed))
         return *real;
@@ -53,9 +56,10 @@ QCoro::Task<> Model::saveSettings() {
     setWorkspace(resolved(workspace_));
     setExecutable(trimmedBlanks(executable_));
     const bool changed = executable_ != activeExecutable_ || workspace_ != activeWorkspace_;
-    const bool stored = defaults_->setValue(QStringLiteral("executable"), executable_) &&
-                        defaults_->setValue(QStringLiteral("workspace"), workspace_);
-    noteStored(Stored::paths, stored);
+    // A path whose name was not text is never written down; the check below says what is
+    // wrong with it, and the next launch keeps the last paths stored.
+    const bool exact = FileName::isExact(executable_) && FileName::isExact(workspace_);
+    const bool stored = exact && storePaths();
     if (changed)
         resetInstallation(executable_, workspace_);
     assign(savedAt_, std::nullopt, &Model::savedAtChanged);
@@ -66,6 +70,13 @@ QCoro::Task<> Model::saveSettings() {
     // Settings that will not be there at the next launch were not saved.
     if (connected_ && stored)
         assign(savedAt_, std::optional(QDateTime::currentDateTime()), &Model::savedAtChanged);
+}
+
+bool Model::storePaths() {
+    const bool stored = defaults_->setValue(QStringLiteral("executable"), executable_) &&
+                        defaults_->setValue(QStringLiteral("workspace"), workspace_);
+    noteStored(Stored::paths, stored);
+    return stored;
 }
 
 void Model::resetInstallation(const QString& executable, const QString& workspace) {

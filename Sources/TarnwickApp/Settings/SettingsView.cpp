@@ -16,6 +16,7 @@
 #include "TarnwickApp/Settings/Switch.h"
 #include "TarnwickApp/Upkeep/LoginItem.h"
 #include "TarnwickCore/Palette/Palette.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -69,9 +70,12 @@ std::optional<QString> SettingsView::openPanel(QWidget* parent, bool directory,
 
 QString SettingsView::startFolder(const QString& path, bool directory) {
     const QString trimmed = path.trimmed();
-    // A relative path would be read against the folder the application was started from.
-    if (!trimmed.startsWith(u'/'))
-        return QDir::homePath();
+    // A relative path would be read against the folder the application was started from, and
+    // a name that is not text, or a home folder's, leads to a look-alike folder.
+    if (!trimmed.startsWith(u'/') || !FileName::isExact(trimmed)) {
+        const QString home = QDir::homePath();
+        return FileName::isExact(home) ? home : QDir::rootPath();
+    }
     QFileInfo place(QDir::cleanPath(trimmed));
     if (!directory || !place.isDir())
         place = QFileInfo(place.path());

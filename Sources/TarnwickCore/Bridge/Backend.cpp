@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,11 +34,17 @@ ChildEnvironment childEnvironment(const QString& action, const QString& workspac
     const QString home = QStringLiteral("TARNWICK_HOME");
     if (action != QStringLiteral("secret"))
         return ChildEnvironment::inheritedWith(process, home.toUtf8(), workspace.toUtf8());
-    // Only the names it takes over, decoded as qEnvironmentVariable would.
+    // Only the names it takes over. A value that is not UTF-8 is left out rather than
+    // re-encoded: a home folder named with such bytes would name another folder.
     TextMap inherited;
     for (const char* name : secretInherited) {
-        if (const std::optional<QByteArray> value = process.value(name))
-            inherited.insert(QString::fromLatin1(name), QString::fromLocal8Bit(*value));
+        const std::optional<QByteArray> value = process.value(name);
+        if (!value)
+            continue;
+        QStringDecoder decode(QStringDecoder::Utf8);
+        const QString text = decode(*value);
+        if (!decode.hasError())
+            inherited.insert(QString::fromLatin1(name), text);
     }
     TextMap env = Backend::environment(action, inherited);
     env.insert(home, workspace);
@@ -85,12 +92,15 @@ QByteArray Backend::run(const QString& action, const TextMap& input, double time
 }
 
 void Backend::validate(const QString& action) const {
-    // A path that is not the exact name of the file chosen would run another program, or hand
-    // the engine another folder than the person's.
-    if (!executable.startsWith(QLatin1Char('/')) || !FileName::isExact(executable) ||
-        !workspace.startsWith(QLatin1Char('/')) || !FileName::isExact(workspace) ||
+    if (!executable.startsWith(QLatin1Char('/')) || !workspace.startsWith(QLatin1Char('/')) ||
         !actions.contains(action))
         throw BridgeError::configuration();
+    // A path that is not the exact name of the file chosen would run another program, or hand
+    // the engine another folder than the person's.
+    for (const QString* path : {&executable, &workspace}) {
+        if (!FileName::isExact(*path))
+            throw BridgeError::pathNotText(*path);
+    }
     const QByteArray path = QFile::encodeName(executable);
     // One look-up when the engine is there and executable, as it nearly always is.
     if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0)

@@ -25,6 +25,8 @@ QString BridgeError::code() const {
         return QStringLiteral("backend-missing");
     case Kind::configuration:
         return QStringLiteral("backend-configuration");
+    case Kind::pathNotText:
+        return QStringLiteral("backend-path-not-text");
     case Kind::timeout:
         return QStringLiteral("backend-timeout");
     case Kind::oversized:
@@ -38,8 +40,8 @@ QString BridgeError::code() const {
 }
 
 std::optional<QString> BridgeError::detail() const {
-    const bool carriesDetail =
-        kind_ == Kind::incompatible || kind_ == Kind::failed || kind_ == Kind::missing;
+    const bool carriesDetail = kind_ == Kind::incompatible || kind_ == Kind::failed ||
+                               kind_ == Kind::missing || kind_ == Kind::pathNotText;
     if (!carriesDetail || payload_.isEmpty())
         return std::nullopt;
     return payload_;

@@ -32,6 +32,7 @@ public:
         backend,
         missing,
         configuration,
+        pathNotText,
         timeout,
         oversized,
         invalidResponse,
@@ -43,6 +44,9 @@ public:
     static BridgeError backend(const QString& code) { return {Kind::backend, code}; }
     static BridgeError missing(const QString& path) { return {Kind::missing, path}; }
     static BridgeError configuration() { return {Kind::configuration, {}}; }
+    // An absolute path whose name was not valid UTF-8 (or holds U+FFFD): as text it names
+    // another file or none.
+    static BridgeError pathNotText(const QString& path) { return {Kind::pathNotText, path}; }
     static BridgeError timeout() { return {Kind::timeout, {}}; }
     static BridgeError oversized() { return {Kind::oversized, {}}; }
     static BridgeError invalidResponse() { return {Kind::invalidResponse, {}}; }

@@ -32,7 +32,8 @@ struct AvailableUpdate {
 };
 
 // Readers of the two files that the engine writes into the workspace. Anything missing,
-// too large, malformed or not a regular file yields nothing.
+// too large, malformed or not a regular file yields nothing, and so does a workspace whose
+// name is not text: its decoded path names a look-alike folder.
 namespace UpdateState {
 extern const QString installCommand;
 constexpr qint64 sizeLimit = 1024 * 1024;

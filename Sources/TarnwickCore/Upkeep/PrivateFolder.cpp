@@ -1,5 +1,7 @@
 #include "TarnwickCore/Upkeep/PrivateFolder.h"
 
+#include "TarnwickPlatform/FileName.h"
+
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -9,7 +11,8 @@
 namespace tarnwick {
 
 bool makePrivateFolder(const QString& path) {
-    if (path.isEmpty())
+    // A look-alike of a folder whose name is not text is never made.
+    if (path.isEmpty() || !FileName::isExact(path))
         return false;
     const QFileInfo info(path);
     if (info.isDir())

@@ -2,6 +2,7 @@
 
 #include "TarnwickCore/Upkeep/AppUpdate.h"
 #include "TarnwickCore/Upkeep/PrivateFolder.h"
+#include "TarnwickPlatform/FileName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,9 @@ QString UpdateLock::file(const QString& log) {
 
 UpdateLock::Outcome UpdateLock::acquire(const QString& file, RestartHelper::Mode mode,
                                         const QString& version) {
+    // A look-alike of a lock file whose name is not text would lock nothing anyone else holds.
+    if (!FileName::isExact(file))
+        return Unavailable{};
     makePrivateFolder(QFileInfo(file).absolutePath());
     // No-follow: taking the lock truncates the file, which must never happen through a link.
     const int fd = ::open(QFile::encodeName(file).constData(),
