@@ -198,6 +198,8 @@ TEST_F(PairingViewTest, TheButtonsTakeTheFocusAndSayTheCode) {
     ASSERT_FALSE(buttons.isEmpty());
     ASSERT_TRUE(buttons.contains(view.focusWidget()));
     EXPECT_TRUE(showsFocusRing(view.focusWidget()));
+    // A Space pressed before the codes are compared must not confirm them.
+    EXPECT_EQ(view.focusWidget()->objectName(), QStringLiteral("differ"));
     for (const QPushButton* button : buttons)
         EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Code: 428913"))
             << button->text().toStdString();

@@ -196,19 +196,26 @@ void PairingView::renderButtons(const QList<PairingAction>& actions) {
     placeFocus();
 }
 
-// The window opens on the first button once the step's buttons are there, ringed, and the
-// focus comes back to the first button when the one it was on went with its step.
+// The window opens on a button once the step's buttons are there, ringed, and the focus comes
+// back to one when the one it was on went with its step. A button that approves (the prominent
+// one) gets it only when it stands alone, so a stray Space never confirms codes nobody compared.
 void PairingView::placeFocus() {
     const QWidget* focus = window()->focusWidget();
     if (focus && isAncestorOf(focus) && focus->isVisibleTo(this) && focus->isEnabled())
         return;
+    QWidget* first = nullptr;
     for (int i = 0; i + 1 < buttonRow_->count(); ++i) {
         QWidget* button = buttonRow_->itemAt(i)->widget();
-        if (button->isEnabled()) {
+        if (!button->isEnabled())
+            continue;
+        if (!shownActions_[i].prominent) {
             focusFromKeyboard(button);
             return;
         }
+        first = first ? first : button;
     }
+    if (first)
+        focusFromKeyboard(first);
 }
 
 // Only opening and closing the window count; minimizing it does not stop the requests.
