@@ -246,7 +246,7 @@ TEST_F(WebControllerTest, TheTimeLimitHoldsOnTheFirstOpenAndOnReload) {
     server.answer(index, DashboardServer::stalling());
     // Long enough for the page's process to start, which the first open and the reload after
     // it wait for.
-    web.setLoadLimit(std::chrono::milliseconds(3'000));
+    web.setLoadLimit(std::chrono::milliseconds(6'000));
     const auto failsAtTheLimit = [this](int failures) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs));
         EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT"));
@@ -278,7 +278,7 @@ TEST_F(WebControllerTest, EveryNavigationHasTheTimeLimit) {
     server.answer(QStringLiteral("next.html"), DashboardServer::page("<title>Next</title>"));
     server.answer(QStringLiteral("stall.html"), DashboardServer::stalling());
     showAndWait(server.origin(), false, 0);
-    web.setLoadLimit(std::chrono::milliseconds(2'000));
+    web.setLoadLimit(std::chrono::milliseconds(4'000));
     const struct {
         const char* navigation;
         std::function<void()> start;

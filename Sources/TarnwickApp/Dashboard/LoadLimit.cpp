@@ -9,8 +9,9 @@
 namespace tarnwick {
 namespace {
 
-// A page's process that answers at all answers a script this short in a moment.
-constexpr std::chrono::milliseconds longestAnswer{3'000};
+// A page's process that answers at all answers a script this short in a moment, also while the
+// machine is busy.
+constexpr std::chrono::milliseconds longestAnswer{10'000};
 // When the page's document began, in milliseconds since the epoch; the empty document a new
 // view starts with, which no load brought, answers 0.
 const QString timeOrigin =

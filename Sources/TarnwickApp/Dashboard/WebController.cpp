@@ -195,10 +195,11 @@ void WebController::finished() {
 }
 
 // A server that answers with an error status still answers: its own page is shown, as any other.
+// A load that ends without an error ended with the page's process, which tells of itself.
 void WebController::ended(const QWebEngineLoadingInfo& info) {
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
         finished();
-    else if (info.errorCode() != abortedLoad)
+    else if (info.errorCode() != abortedLoad && info.errorCode() != 0)
         failed(plainDescription(info.errorString()));
 }
 
