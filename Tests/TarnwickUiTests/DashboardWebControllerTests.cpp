@@ -3,13 +3,17 @@
 #include "WebTestSupport.h"
 
 #include "TarnwickApp/Dashboard/DashboardPage.h"
+#include "TarnwickApp/Dashboard/LoadLimit.h"
+#include "TarnwickApp/Dashboard/PageDialogs.h"
 #include "TarnwickApp/Dashboard/WebController.h"
 #include "TarnwickApp/Dashboard/WebViewHost.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +76,22 @@ protected:
         page()->load(url);
         ASSERT_TRUE(loads.waitForEnded(1));
         settleLanguage();
+    }
+    // A press of the mouse in the middle of the view, or of a key in it, held for a while.
+    void activate(bool key, int holdMs) {
+        QWidget* surface = web.view()->focusProxy();
+        const QPoint middle = surface->rect().center();
+        if (key) {
+            web.view()->setFocus();
+            QTest::keyPress(surface, Qt::Key_A);
+        } else {
+            QTest::mousePress(surface, Qt::LeftButton, {}, middle);
+        }
+        QTest::qWait(holdMs);
+        if (key)
+            QTest::keyRelease(surface, Qt::Key_A);
+        else
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, middle);
     }
     // The page's language is read back after every load; give it its round trip.
     void settleLanguage() { evaluated(page(), QStringLiteral("1")); }
@@ -190,7 +212,7 @@ TEST_F(WebControllerTest, TheTimeLimitIsTheMainDocuments) {
     server.answer(index, DashboardServer::page("<title>Quick</title>"));
     showAndWait(server.origin(), false, 0);
     constexpr std::chrono::milliseconds limit(2'000);
-    web.setLiveLoadLimit(limit);
+    web.setLoadLimit(limit);
 
     server.answer(index,
                   DashboardServer::page("<title>Slow part</title><p>shown</p><img src=stall.png>"));
@@ -222,7 +244,9 @@ TEST_F(WebControllerTest, TheTimeLimitHoldsOnTheFirstOpenAndOnReload) {
     DashboardServer server;
     const QString index = QStringLiteral("index.html");
     server.answer(index, DashboardServer::stalling());
-    web.setLiveLoadLimit(std::chrono::milliseconds(1'000));
+    // Long enough for the page's process to start, which the first open and the reload after
+    // it wait for.
+    web.setLoadLimit(std::chrono::milliseconds(6'000));
     const auto failsAtTheLimit = [this](int failures) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs));
         EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT"));
@@ -240,6 +264,125 @@ TEST_F(WebControllerTest, TheTimeLimitHoldsOnTheFirstOpenAndOnReload) {
     server.answer(index, DashboardServer::stalling());
     web.reload();
     failsAtTheLimit(2);
+}
+
+// Every way the main frame can go to another document has the limit: one that never arrives
+// shows the card.
+TEST_F(WebControllerTest, EveryNavigationHasTheTimeLimit) {
+    DashboardServer server;
+    const QString index = QStringLiteral("index.html");
+    server.answer(index, DashboardServer::page("<title>Index</title>"
+                                               "<a id=link href=stall.html>stall</a>"
+                                               "<form id=form method=post action=stall.html>"
+                                               "<button id=send>send</button></form>"));
+    server.answer(QStringLiteral("next.html"), DashboardServer::page("<title>Next</title>"));
+    server.answer(QStringLiteral("stall.html"), DashboardServer::stalling());
+    showAndWait(server.origin(), false, 0);
+    web.setLoadLimit(std::chrono::milliseconds(4'000));
+    const struct {
+        const char* navigation;
+        std::function<void()> start;
+    } cases[] = {
+        {"link", [this] { clickElement(web.view(), QStringLiteral("link")); }},
+        {"script",
+         [this] { page()->runJavaScript(QStringLiteral("location.href = 'stall.html'")); }},
+        {"form", [this] { clickElement(web.view(), QStringLiteral("send")); }},
+        {"back",
+         [&] {
+             loadAndWait(server.url(QStringLiteral("next.html")));
+             server.answer(index, DashboardServer::stalling());
+             web.view()->back();
+         }},
+    };
+    int failures = 0;
+    for (const auto& c : cases) {
+        server.answer(index, DashboardServer::page("<title>Index</title>"
+                                                   "<a id=link href=stall.html>stall</a>"
+                                                   "<form id=form method=post action=stall.html>"
+                                                   "<button id=send>send</button></form>"));
+        const LoadCounter loads(page());
+        web.reload();
+        ASSERT_TRUE(loads.waitForEnded(1)) << c.navigation;
+        settleLanguage();
+        ASSERT_EQ(web.loadError(), std::nullopt) << c.navigation;
+        c.start();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs))
+            << c.navigation;
+        EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT")) << c.navigation;
+        EXPECT_EQ(liveFailures, ++failures) << c.navigation;
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !web.isLoading(); }, pageWaitMs))
+            << c.navigation;
+    }
+}
+
+// A page whose script never returns holds its process: the load that follows fails at the limit,
+// the process is ended, and Reload and Overview load the page in a new one.
+TEST_F(WebControllerTest, AHungPageFailsAtTheLimitAndLoadsAgainInANewProcess) {
+    DashboardServer server;
+    const QString index = QStringLiteral("index.html");
+    server.answer(index, DashboardServer::page("<title>Hangs</title>"));
+    showAndWait(server.origin(), false, 0);
+    const struct {
+        const char* recovery;
+        std::function<void()> start;
+    } cases[] = {
+        {"reload", [this] { web.reload(); }},
+        {"overview", [&] { web.load(server.origin()); }},
+    };
+    int failures = 0;
+    for (const auto& c : cases) {
+        // The page's script spins from here on; the next load waits for it for ever.
+        page()->runJavaScript(QStringLiteral("setTimeout(() => { for (;;) {} }, 100)"));
+        QTest::qWait(600);
+        web.setLoadLimit(std::chrono::milliseconds(2'000));
+        const qint64 hung = page()->renderProcessPid();
+        web.reload();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs))
+            << c.recovery;
+        EXPECT_EQ(web.loadError(), QStringLiteral("net::ERR_TIMED_OUT")) << c.recovery;
+        EXPECT_EQ(liveFailures, ++failures) << c.recovery;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [hung] { return !QFile::exists(QStringLiteral("/proc/%1").arg(hung)); }, pageWaitMs))
+            << c.recovery << ": the hung process still runs";
+
+        // A new process may take longer to start than the short limit.
+        web.setLoadLimit(LoadLimit::limit);
+        const QByteArray title = QByteArray("Back by ") + c.recovery;
+        server.answer(index, DashboardServer::page("<title>" + title + "</title>"));
+        c.start();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return web.title() == QString::fromLatin1(title); }, pageWaitMs))
+            << c.recovery;
+        EXPECT_EQ(web.loadError(), std::nullopt) << c.recovery;
+        EXPECT_EQ(evaluated(page(), QStringLiteral("1 + 1")), 2) << c.recovery;
+    }
+}
+
+// A page whose process ends is loaded again; when the process of the same page ends again
+// within a minute, the card shows instead, and Reload is the person's to press.
+TEST_F(WebControllerTest, APageWhoseProcessEndsTwiceShowsTheCard) {
+    showAndWait(pages->saved(), false, 0);
+    const auto end = [this] {
+        const qint64 pid = page()->renderProcessPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), SIGKILL);
+    };
+    const LoadCounter loads(page());
+    end();
+    ASSERT_TRUE(loads.waitForEnded(1));
+    EXPECT_EQ(web.loadError(), std::nullopt);
+    EXPECT_EQ(evaluated(page(), QStringLiteral("1 + 1")), 2);
+
+    end();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return web.loadError().has_value(); }, pageWaitMs));
+    // Time for a reload that must not happen.
+    QTest::qWait(500);
+    EXPECT_EQ(loads.started(), 1);
+
+    web.reload();
+    ASSERT_TRUE(loads.waitForEnded(2));
+    EXPECT_EQ(web.loadError(), std::nullopt);
+    EXPECT_EQ(page()->url(), pages->saved().base());
 }
 
 TEST_F(WebControllerTest, CancelledAndInterruptedLoadsAreNoFailures) {
@@ -354,10 +497,10 @@ TEST_F(WebControllerTest, NothingLeavesWithoutThePersonsGesture) {
     EXPECT_EQ(page()->url(), pages->liveUrl(QStringLiteral("pushy.html")));
 }
 
-// One gesture of the person lets at most one link leave, the one it started: a click on a link,
-// or a click whose handler opens the link at once. What the page's scripts start later, here a
-// timer that every click and key arms, never leaves.
-TEST_F(WebControllerTest, OneGestureLetsOneLinkLeave) {
+// A person's click or key lets the page send one link to the browser: the one the click or key
+// opens, or the page's first one after it. A second one, here from a timer that every click and
+// key arms, never leaves.
+TEST_F(WebControllerTest, OneActivationLetsOneLinkLeave) {
     const QUrl first(QStringLiteral("https://example.org/first"));
     const QUrl later(QStringLiteral("https://example.org/later"));
     pages->write(QStringLiteral("gestures.html"),
@@ -378,7 +521,7 @@ TEST_F(WebControllerTest, OneGestureLetsOneLinkLeave) {
         const char* gesture;
         QList<QUrl> opened;
     } cases[] = {
-        {"plain", {}},       {"tab", {}},       {"deferred", {}},
+        {"plain", {later}},  {"tab", {later}},  {"deferred", {first}},
         {"opener", {first}}, {"link", {first}}, {"blank", {first}},
     };
     showAndWait(pages->live(), false, 0);
@@ -400,6 +543,127 @@ TEST_F(WebControllerTest, OneGestureLetsOneLinkLeave) {
         EXPECT_EQ(browser.opened(), c.opened) << c.gesture;
         EXPECT_EQ(page()->url(), pages->liveUrl(QStringLiteral("gestures.html"))) << c.gesture;
     }
+}
+
+// Pages that try to get more links out of the person than the person gave activations: each
+// press with its release, or key press, lets one leave, within the activation's lifespan, and
+// nothing the page does in its handlers makes a second one.
+TEST_F(WebControllerTest, HostilePagesGetOneLinkForEachActivation) {
+    constexpr int lifespanMs = 1'500;
+    web.page()->setActivationLifespan(std::chrono::milliseconds(lifespanMs));
+    // Every page counts its tries in `n`; each try is a new address.
+    const QString go =
+        QStringLiteral("<style>html, body { height: 100%; margin: 0 }</style>"
+                       "<script>let n = 0;"
+                       "const go = () => location.href = 'https://example.org/' + n++;"
+                       "const on = (types, f) => types.forEach(t => "
+                       "addEventListener(t, f));%1</script>");
+    const struct {
+        const char* name;
+        QString script;
+        int tries;
+        qsizetype opened;
+    } cases[] = {
+        // Navigates on the press and again on the click: the release is the same activation.
+        {"press-and-click", QStringLiteral("on(['mousedown', 'click', 'keydown', 'keyup'], go);"),
+         2, 1},
+        // The page never hears the press end; its timers are still one activation's.
+        {"cancelled",
+         QStringLiteral("on(['pointerdown', 'keydown'], e => { e.preventDefault();"
+                        "setTimeout(go, 200); setTimeout(go, 400); });"),
+         2, 1},
+        {"too-late",
+         QStringLiteral("on(['pointerdown', 'keydown'], () => setTimeout(go, %1));")
+             .arg(lifespanMs + 500),
+         1, 0},
+        // The dialog's answer is the dialog's, not the page's.
+        {"alert",
+         QStringLiteral("on(['mousedown', 'keydown'], () => { alert('Wait');"
+                        "setTimeout(go, 300); setTimeout(go, 400); });"),
+         2, 1},
+        {"forged-mark",
+         QStringLiteral(
+             "on(['mouseup', 'keyup'], () => { console.debug('tarnwick:gesture-handled');"
+             "setTimeout(go, 100); setTimeout(go, 200); });"),
+         2, 1},
+    };
+    const struct {
+        const char* name;
+        bool key;
+        int holdMs;
+    } inputs[] = {{"click", false, 0}, {"held click", false, 150}, {"held key", true, 150}};
+    showAndWait(pages->live(), false, 0);
+    for (const auto& c : cases) {
+        pages->write(QStringLiteral("%1.html").arg(QLatin1String(c.name)), go.arg(c.script));
+        for (const auto& input : inputs) {
+            const BrowserStandIn browser;
+            loadAndWait(pages->liveUrl(QStringLiteral("%1.html").arg(QLatin1String(c.name))));
+            if (c.script.contains(QStringLiteral("alert(")))
+                answerNextDialog(
+                    [](QDialog* dialog) { clickButton(dialog, QStringLiteral("OK")); });
+            activate(input.key, input.holdMs);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return evaluated(page(), QStringLiteral("n")).toInt() >= c.tries; },
+                pageWaitMs))
+                << c.name << ", " << input.name;
+            // Time for a hand-over that must not happen.
+            QTest::qWait(300);
+            EXPECT_EQ(browser.opened().size(), c.opened) << c.name << ", " << input.name;
+        }
+    }
+}
+
+// A page that tries all the time gets at most one link for each click, and none at all without
+// one: not even from a click the person made on the page before it.
+TEST_F(WebControllerTest, APageThatTriesAllTheTimeGetsNoMoreLinksThanClicks) {
+    constexpr int lifespanMs = 1'500;
+    web.page()->setActivationLifespan(std::chrono::milliseconds(lifespanMs));
+    pages->write(QStringLiteral("plain.html"),
+                 QStringLiteral("<style>html, body { height: 100%; margin: 0 }</style>"));
+    pages->write(QStringLiteral("trying.html"),
+                 QStringLiteral("<style>html, body { height: 100%; margin: 0 }</style><script>"
+                                "let n = 0;"
+                                "setInterval(() => location.href = 'https://example.org/' + n++,"
+                                "  250);</script>"));
+    showAndWait(pages->live(), false, 0);
+    for (const int holdMs : {0, 150}) {
+        const BrowserStandIn browser;
+        loadAndWait(pages->liveUrl(QStringLiteral("trying.html")));
+        for (int click = 0; click < 10; ++click) {
+            activate(false, holdMs);
+            QTest::qWait(300 - holdMs);
+        }
+        QTest::qWait(500);
+        EXPECT_GE(browser.opened().size(), 1) << holdMs;
+        EXPECT_LE(browser.opened().size(), 10) << holdMs;
+    }
+
+    const BrowserStandIn browser;
+    loadAndWait(pages->liveUrl(QStringLiteral("plain.html")));
+    activate(false, 0);
+    loadAndWait(pages->liveUrl(QStringLiteral("trying.html")));
+    QTest::qWait(lifespanMs + 500);
+    EXPECT_TRUE(browser.opened().isEmpty()) << browser.opened().size();
+}
+
+// A key held down repeats, but the person pressed it once.
+TEST_F(WebControllerTest, AHeldKeyIsOneActivation) {
+    pages->write(QStringLiteral("keys.html"),
+                 QStringLiteral("<script>let n = 0; addEventListener('keydown', () => "
+                                "location.href = 'https://example.org/' + n++);</script>"));
+    const BrowserStandIn browser;
+    showAndWait(pages->live(), false, 0);
+    loadAndWait(pages->liveUrl(QStringLiteral("keys.html")));
+    web.view()->setFocus();
+    QWidget* surface = web.view()->focusProxy();
+    QTest::simulateEvent(surface, true, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        QTest::simulateEvent(surface, true, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    QTest::simulateEvent(surface, false, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return evaluated(page(), QStringLiteral("n")).toInt() >= 6; }, pageWaitMs));
+    QTest::qWait(300);
+    EXPECT_EQ(browser.opened().size(), 1);
 }
 
 TEST_F(WebControllerTest, AFileInputOpensNoDialog) {
@@ -496,16 +760,14 @@ TEST_F(WebControllerTest, PageDialogsShowTheirMessageAsText) {
     const QString message =
         QStringLiteral("Compare <div> vs <span>: <a href=\"https://x.org\">go</a> &lt;b&gt;");
     for (const char* call : {"alert", "confirm", "prompt"}) {
-        std::optional<Qt::TextFormat> format;
+        QStringList shown;
         answerNextDialog([&](QDialog* dialog) {
-            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-                if (label->text() == message)
-                    format = label->textFormat();
-            }
+            for (const QPlainTextEdit* text : dialog->findChildren<QPlainTextEdit*>())
+                shown.append(text->toPlainText());
             clickButton(dialog, QStringLiteral("OK"));
         });
         evaluated(page(), QStringLiteral("%1('%2')").arg(QLatin1String(call), message));
-        EXPECT_EQ(format, Qt::PlainText) << call;
+        EXPECT_EQ(shown, QStringList{message}) << call;
     }
 }
 
@@ -533,19 +795,59 @@ TEST_F(WebControllerTest, ClosingTheWindowDismissesTheDialogAndTheNextWaitsForIt
     EXPECT_EQ(secondOver, &window);
 }
 
-// A message longer than the screen scrolls inside a dialog that fits on it.
+// A message longer than the screen scrolls inside a dialog that fits on it, and a line longer
+// than the dialog is wide wraps: every character of either can be brought into view.
 TEST_F(WebControllerTest, ALongMessageFitsOnTheScreen) {
     showAndWait(pages->saved(), false, 0);
-    QRect dialogArea;
-    QRect screenArea;
-    answerNextDialog([&](QDialog* dialog) {
-        dialogArea = dialog->frameGeometry();
-        screenArea = dialog->screen()->availableGeometry();
-        clickButton(dialog, QStringLiteral("OK"));
+    for (const char* message : {"'line\\n'.repeat(200000)", "'x'.repeat(199999) + 'Z'"}) {
+        QRect dialogArea;
+        QRect screenArea;
+        bool lastShows = false;
+        answerNextDialog([&](QDialog* dialog) {
+            dialogArea = dialog->frameGeometry();
+            screenArea = dialog->screen()->availableGeometry();
+            auto* text = dialog->findChild<QPlainTextEdit*>();
+            if (text) {
+                text->moveCursor(QTextCursor::End);
+                text->ensureCursorVisible();
+                lastShows = text->viewport()->rect().contains(text->cursorRect());
+            }
+            clickButton(dialog, QStringLiteral("OK"));
+        });
+        evaluated(page(), QStringLiteral("alert(%1); 1").arg(QLatin1String(message)));
+        EXPECT_FALSE(dialogArea.isEmpty()) << message;
+        EXPECT_LE(dialogArea.height(), screenArea.height()) << message;
+        EXPECT_LE(dialogArea.width(), screenArea.width()) << message;
+        EXPECT_TRUE(lastShows) << message;
+    }
+}
+
+// A second dialog of the page while one is open, as from a frame in another process or a page
+// reloaded meanwhile: the view takes no input until both have their answers.
+TEST_F(WebControllerTest, TheViewWaitsForTheLastOpenDialog) {
+    showAndWait(pages->saved(), false, 0);
+    PageDialogs dialogs(web);
+    std::optional<bool> enabledBetween;
+    answerNextDialog([&](QDialog* first) {
+        auto* poll = new QTimer(first);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, first] {
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                auto* second = qobject_cast<QDialog*>(shown);
+                if (second && second != first && second->isVisible()) {
+                    poll->stop();
+                    clickButton(second, QStringLiteral("OK"));
+                    return;
+                }
+            }
+        });
+        poll->start(10);
+        dialogs.ask(QStringLiteral("Second"), std::nullopt, std::nullopt);
+        enabledBetween = web.view()->isEnabled();
+        clickButton(first, QStringLiteral("OK"));
     });
-    evaluated(page(), QStringLiteral("alert('line\\n'.repeat(200000)); 1"));
-    EXPECT_FALSE(dialogArea.isEmpty());
-    EXPECT_LE(dialogArea.height(), screenArea.height());
+    EXPECT_TRUE(dialogs.ask(QStringLiteral("First"), std::nullopt, std::nullopt).accepted);
+    EXPECT_EQ(enabledBetween, false);
+    EXPECT_TRUE(web.view()->isEnabled());
 }
 
 TEST_F(WebControllerTest, ReloadAndAddressBeforeAnyOrigin) {
@@ -596,6 +898,38 @@ TEST_F(WebControllerTest, AHiddenPageIsKeptFrozenAndShownAsItWas) {
               QStringLiteral("what the person did"));
     EXPECT_EQ(loads.started(), 0);
     EXPECT_EQ(page()->url(), pages->savedUrl(QStringLiteral("projects.html")));
+    EXPECT_EQ(web.loadError(), std::nullopt);
+}
+
+// A page still loading when it is hidden cannot be frozen: it is discarded, its process ended,
+// and its load starts again when it is shown.
+TEST_F(WebControllerTest, AHiddenPageStillLoadingIsDiscardedAndLoadedWhenShown) {
+    DashboardServer server;
+    server.answer(QStringLiteral("index.html"),
+                  DashboardServer::page("<title>Slow part</title><img src=stall.png>"));
+    server.answer(QStringLiteral("stall.png"), DashboardServer::stalling());
+    web.show(server.origin(), false, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return web.isLoading() && web.title() == QStringLiteral("Slow part"); },
+        pageWaitMs));
+    const qint64 pid = page()->renderProcessPid();
+    window.hide();
+    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [pid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, pageWaitMs))
+        << "the hidden page's process still runs";
+
+    const LoadCounter loads(page());
+    window.show();
+    EXPECT_EQ(page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    EXPECT_TRUE(QTest::qWaitFor([&loads] { return loads.started() > 0; }, pageWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return evaluated(page(), QStringLiteral("document.title")) ==
+                   QStringLiteral("Slow part");
+        },
+        pageWaitMs));
+    EXPECT_EQ(page()->url(), server.origin().base());
     EXPECT_EQ(web.loadError(), std::nullopt);
 }
 

@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -27,38 +27,57 @@ QLabel* iconLabel(const QStyle* style) {
     return label;
 }
 
-// As tall as its text up to half the screen; longer text scrolls.
-class MessageArea final : public QScrollArea {
+// The page's message as it stands, never read as markup, as a browser shows it: as wide as its
+// longest line up to a comfortable measure and as tall as its text up to half the screen. A
+// longer text scrolls, and a line wider than the measure wraps, inside a word where it must, so
+// every character can be read.
+class MessageView final : public QPlainTextEdit {
 public:
-    QSize sizeHint() const override {
-        QSize hint = widget()->sizeHint();
-        const int room = screen()->availableGeometry().height() / 2;
-        if (hint.height() > room)
-            hint = QSize(hint.width() + verticalScrollBar()->sizeHint().width(), room);
-        return hint;
+    explicit MessageView(const QString& message) : QPlainTextEdit(message) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        hint_ = measure(message);
     }
+    QSize sizeHint() const override { return hint_; }
     // Never taller than its text: a short message leaves no gap above the buttons.
     QSize minimumSizeHint() const override {
-        const QSize hint = sizeHint();
-        return {qMin(hint.width(), fontMetrics().averageCharWidth() * 20),
-                qMin(hint.height(), fontMetrics().lineSpacing() * 3)};
+        return {qMin(hint_.width(), fontMetrics().averageCharWidth() * 20),
+                qMin(hint_.height(), fontMetrics().lineSpacing() * 3)};
     }
-};
 
-// The page's message shows as it stands, never read as markup, as a browser shows it.
-QScrollArea* messageArea(const QString& message) {
-    auto* label = new QLabel(message);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* area = new MessageArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(label);
-    return area;
-}
+private:
+    // Measures only as many lines as fill the room, and a very long line by its length: the
+    // size costs no more than what shows.
+    QSize measure(const QString& message) const {
+        const QFontMetrics metrics = fontMetrics();
+        const int measureWidth = metrics.averageCharWidth() * 70;
+        const int room = screen()->availableGeometry().height() / 2;
+        int width = 0;
+        int lines = 0;
+        for (const QStringView line : QStringView(message).split(QLatin1Char('\n'))) {
+            const int advance = line.size() > longLine
+                                    ? int(line.size()) * metrics.averageCharWidth()
+                                    : metrics.horizontalAdvance(line.toString());
+            width = qMax(width, qMin(advance, measureWidth));
+            lines += qMax(1, (advance + measureWidth - 1) / measureWidth);
+            if (lines * metrics.lineSpacing() > room)
+                break;
+        }
+        const int scrollBar = verticalScrollBar()->sizeHint().width();
+        const int height = lines * metrics.lineSpacing() + metrics.descent();
+        if (height > room)
+            return {width + scrollBar, room};
+        return {width + metrics.averageCharWidth(), height};
+    }
+
+    static constexpr qsizetype longLine = 1'000;
+    QSize hint_;
+};
 
 } // namespace
 
@@ -66,7 +85,7 @@ PageDialog::PageDialog(const QString& message, const std::optional<QString>& can
                        const std::optional<QString>& field, QWidget* parent)
     : QDialog(parent) {
     auto* text = new QVBoxLayout;
-    text->addWidget(messageArea(message));
+    text->addWidget(new MessageView(message));
     if (field) {
         field_ = new QLineEdit(*field);
         field_->setMinimumWidth(fieldWidth);
@@ -77,7 +96,8 @@ PageDialog::PageDialog(const QString& message, const std::optional<QString>& can
     row->addLayout(text, 1);
 
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole)->setDefault(true);
+    QPushButton* accept = buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    accept->setDefault(true);
     if (cancel)
         buttons->addButton(*cancel, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -86,8 +106,11 @@ PageDialog::PageDialog(const QString& message, const std::optional<QString>& can
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
+    // The keys answer it at once: the prompt's field, or the buttons.
     if (field_)
         field_->setFocus();
+    else
+        accept->setFocus();
 }
 
 QString PageDialog::fieldText() const {

@@ -9,9 +9,9 @@ class QLineEdit;
 
 namespace tarnwick {
 
-// One of a page's alert, confirm and prompt dialogs: the page's message as plain text, scrolled
-// inside the dialog when it is longer than the screen has room for, a field for a prompt, and
-// OK with Cancel when the page asks for an answer.
+// One of a page's alert, confirm and prompt dialogs: the page's message as plain text, wrapped
+// and scrolled inside the dialog when it is longer than the screen has room for, a field for a
+// prompt, and OK with Cancel when the page asks for an answer.
 class PageDialog final : public QDialog {
     Q_OBJECT
 public:

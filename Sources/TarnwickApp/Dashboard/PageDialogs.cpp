@@ -19,11 +19,12 @@ PageDialogs::Answer PageDialogs::ask(const QString& message, const std::optional
                                      const std::optional<QString>& field) {
     const QPointer<QWidget> window = web_.view()->window();
     web_.pageDialogOpened();
-    window->installEventFilter(this);
+    if (asking_++ == 0)
+        window->installEventFilter(this);
     Answer answer;
     if (waitForWindow(window))
         answer = run(window, message, cancel, field);
-    if (window)
+    if (--asking_ == 0 && window)
         window->removeEventFilter(this);
     web_.pageDialogClosed();
     return answer;
@@ -34,9 +35,9 @@ bool PageDialogs::waitForWindow(const QPointer<QWidget>& window) {
     if (!window->isVisible() && !quitting_) {
         QEventLoop loop;
         connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-        waiting_ = &loop;
+        waiting_.append(&loop);
         loop.exec(QEventLoop::DialogExec);
-        waiting_ = nullptr;
+        waiting_.removeOne(&loop);
     }
     return window && window->isVisible() && !quitting_;
 }
@@ -48,7 +49,7 @@ PageDialogs::Answer PageDialogs::run(QWidget* window, const QString& message,
                                      const std::optional<QString>& field) {
     const QPointer<QWebEngineView> view = web_.view();
     const QPointer<PageDialog> dialog = new PageDialog(message, cancel, field, window);
-    open_ = dialog;
+    shown_.append(dialog);
     view->setEnabled(false);
     QEventLoop loop;
     connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -57,7 +58,8 @@ PageDialogs::Answer PageDialogs::run(QWidget* window, const QString& message,
     // The keyboard answers it: Enter, Escape and the field of a prompt.
     dialog->activateWindow();
     loop.exec(QEventLoop::DialogExec);
-    if (view)
+    shown_.removeIf([&dialog](const QPointer<PageDialog>& one) { return !one || one == dialog; });
+    if (view && shown_.isEmpty())
         view->setEnabled(true);
     Answer answer;
     if (dialog) {
@@ -69,10 +71,15 @@ PageDialogs::Answer PageDialogs::run(QWidget* window, const QString& message,
 }
 
 bool PageDialogs::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && waiting_)
-        waiting_->quit();
-    else if (event->type() == QEvent::Close && open_)
-        open_->reject();
+    if (event->type() == QEvent::Show) {
+        for (QEventLoop* loop : std::as_const(waiting_))
+            loop->quit();
+    } else if (event->type() == QEvent::Close) {
+        for (const QPointer<PageDialog>& dialog : std::as_const(shown_)) {
+            if (dialog)
+                dialog->reject();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

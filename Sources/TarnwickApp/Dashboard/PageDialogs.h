@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,6 +19,8 @@ class WebController;
 // unseen, while the window is closed and appears when it is shown again; closing the window
 // or quitting ends the open one as dismissed. The dialog leaves the window free to be closed
 // and its menus to be used: a page that opens one dialog after another never traps the person.
+// A page may open one while another of its dialogs is open (a frame in another process, or the
+// page reloaded meanwhile): the view takes input again only once the last of them has ended.
 class PageDialogs final : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +46,10 @@ private:
                const std::optional<QString>& field);
 
     WebController& web_;
-    QPointer<PageDialog> open_;
-    QEventLoop* waiting_ = nullptr;
+    // The dialogs being asked, shown or still waiting for the window.
+    int asking_ = 0;
+    QList<QPointer<PageDialog>> shown_;
+    QList<QEventLoop*> waiting_;
     bool quitting_ = false;
 };
 

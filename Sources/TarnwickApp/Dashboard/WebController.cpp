@@ -3,10 +3,10 @@
 #include "TarnwickApp/Dashboard/DashboardPage.h"
 #include "TarnwickApp/Dashboard/EngineSwitches.h"
 #include "TarnwickApp/Dashboard/FileReadGuard.h"
+#include "TarnwickApp/Dashboard/LoadLimit.h"
 #include "TarnwickApp/Dashboard/PageLocaleScript.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QTextDocumentFragment>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -17,15 +17,18 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
+#include <utility>
+
 namespace tarnwick {
 namespace {
 
 // Chromium's code for a load that was cancelled or interrupted by another one.
 constexpr int abortedLoad = -3;
-// What a served page that outlived its time limit reports, in the engine's own wording.
+// What a page that outlived its time limit reports, in the engine's own wording.
 const QString timedOut = QStringLiteral("net::ERR_TIMED_OUT");
-// How much earlier than the load the engine may date the document that the load brought.
-constexpr double clockSlackMs = 50;
+// What a page whose process ended twice in a row reports.
+const QString crashedAgain = QStringLiteral("The page's process ended twice within a minute.");
 
 // Some of the engine's descriptions are templates of its own error pages: only their words
 // describe the failure.
@@ -47,11 +50,7 @@ void assign(WebController* web, T& field, const T& value, void (WebController::*
 
 const QString WebController::profileName = QStringLiteral("dashboard");
 
-WebController::WebController(QObject* parent) : QObject(parent) {
-    liveLoadLimit_.setSingleShot(true);
-    liveLoadLimit_.setInterval(liveLoadLimit);
-    connect(&liveLoadLimit_, &QTimer::timeout, this, &WebController::liveLoadTimedOut);
-}
+WebController::WebController(QObject* parent) : QObject(parent) {}
 
 void WebController::prepare() {
     if (prepared())
@@ -70,7 +69,14 @@ void WebController::prepare() {
         connect(page_->action(action), &QAction::changed, this, &WebController::mirror);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebController::readTitle);
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebController::loadingChanged);
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebController::reload);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebController::rendererEnded);
+    loadLimit_ = new LoadLimit(*page_);
+    loadLimit_->setParent(this);
+    connect(loadLimit_, &LoadLimit::timedOut, this, &WebController::loadTimedOut);
+    connect(loadLimit_, &LoadLimit::hung, this, &WebController::endHungRenderer);
+    // The engine tells late or not at all of a load the page starts: the limit runs from the
+    // navigation itself.
+    connect(page_, &DashboardPage::navigating, this, &WebController::watchLoad);
     connect(page_, &QWebEnginePage::visibleChanged, this, &WebController::settleLifecycle);
     emit viewCreated();
 }
@@ -133,7 +139,6 @@ void WebController::load(const DashboardOrigin& origin) {
     QWebEngineHttpRequest request(origin.base());
     request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     request.setHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
-    startLiveLoadLimit();
     page_->load(request);
 }
 
@@ -148,8 +153,6 @@ void WebController::reload() {
         return;
     }
     thaw();
-    if (origin_ && origin_->isLive())
-        startLiveLoadLimit();
     page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
 }
 
@@ -165,12 +168,22 @@ void WebController::loadingChanged(const QWebEngineLoadingInfo& info) {
     const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
     assign(this, isLoading_, started, &WebController::isLoadingChanged);
     mirror();
-    if (started)
+    if (started) {
+        loadingUrl_ = info.url();
+        timedOut_.reset();
+        watchLoad(info.url());
+        settleLifecycle();
         return;
-    liveLoadLimit_.stop();
+    }
+    // A load that another one interrupted ends after the other one started.
+    if (info.url() == watchedUrl_)
+        loadLimit_->stop();
     readTitle();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage())
         finished();
+    // A load that ran out of time was told of already, however it ends.
+    else if (timedOut_ == info.url())
+        timedOut_.reset();
     else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
         ended(info);
     settleLifecycle();
@@ -182,10 +195,11 @@ void WebController::finished() {
 }
 
 // A server that answers with an error status still answers: its own page is shown, as any other.
+// A load that ends without an error ended with the page's process, which tells of itself.
 void WebController::ended(const QWebEngineLoadingInfo& info) {
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
         finished();
-    else if (info.errorCode() != abortedLoad)
+    else if (info.errorCode() != abortedLoad && info.errorCode() != 0)
         failed(plainDescription(info.errorString()));
 }
 
@@ -195,31 +209,43 @@ void WebController::failed(const QString& description) {
         onLiveFailure();
 }
 
-void WebController::startLiveLoadLimit() {
-    liveLoadStarted_ = QDateTime::currentMSecsSinceEpoch();
-    liveLoadLimit_.start();
+void WebController::watchLoad(const QUrl& url) {
+    watchedUrl_ = url;
+    loadLimit_->start();
 }
 
-// The limit is the main document's: once it has arrived, what still loads are its parts. The
-// document tells by its time origin whether it came with this load or was there before it; the
-// empty document a new view starts with never counts as arrived.
-void WebController::liveLoadTimedOut() {
-    if (!isLoading_)
+void WebController::loadTimedOut() {
+    timedOut_ = watchedUrl_;
+    loadLimit_->stop();
+    page_->triggerAction(QWebEnginePage::Stop);
+    failed(timedOut);
+}
+
+void WebController::endHungRenderer() {
+    if (const auto pid = static_cast<pid_t>(page_->renderProcessPid()); pid > 0) {
+        endingRenderer_ = true;
+        ::kill(pid, SIGKILL);
+    }
+    loadTimedOut();
+}
+
+void WebController::rendererEnded() {
+    if (std::exchange(endingRenderer_, false))
         return;
-    const QPointer<WebController> self(this);
-    const double started = double(liveLoadStarted_) - clockSlackMs;
-    page_->runJavaScript(QStringLiteral("document.URL === 'about:blank' ? 0 : "
-                                        "performance.timeOrigin"),
-                         [self, started](const QVariant& origin) {
-                             if (!self || !self->isLoading_ || origin.toDouble() >= started)
-                                 return;
-                             self->page_->triggerAction(QWebEnginePage::Stop);
-                             self->failed(timedOut);
-                         });
+    const QUrl url = page_->url();
+    if (lastCrash_.isValid() && !lastCrash_.hasExpired(crashSpacing.count()) &&
+        crashedUrl_ == url) {
+        failed(crashedAgain);
+        return;
+    }
+    lastCrash_.start();
+    crashedUrl_ = url;
+    reload();
 }
 
-void WebController::setLiveLoadLimit(std::chrono::milliseconds limit) {
-    liveLoadLimit_.setInterval(limit);
+void WebController::setLoadLimit(std::chrono::milliseconds limit) {
+    prepare();
+    loadLimit_->setLimit(limit);
 }
 
 void WebController::readPageLanguage() {
@@ -269,14 +295,34 @@ void WebController::pageDialogClosed() {
     settleLifecycle();
 }
 
-// Never in the middle of a load or while a dialog of the page waits: the load would stall, and
-// the dialog's answer would reach a page that no longer runs.
+// Never while a dialog of the page waits: its answer would reach a page that no longer runs. A
+// page in the middle of a load cannot be frozen, as the load would stall and run out of time:
+// it is discarded, which ends its process, and loaded again when shown.
 void WebController::settleLifecycle() {
     using State = QWebEnginePage::LifecycleState;
-    const bool keepRunning = page_->isVisible() || isLoading_ || openDialogs_ > 0;
-    const State wanted = keepRunning ? State::Active : State::Frozen;
-    if (page_->lifecycleState() != wanted)
-        page_->setLifecycleState(wanted);
+    const State now = page_->lifecycleState();
+    State wanted = State::Active;
+    if (!page_->isVisible() && openDialogs_ == 0)
+        wanted = isLoading_ || now == State::Discarded ? State::Discarded : State::Frozen;
+    if (now == wanted)
+        return;
+    if (wanted == State::Discarded)
+        resumeUrl_ = loadingUrl_;
+    page_->setLifecycleState(wanted);
+    if (now == State::Discarded)
+        resumeLoad();
+}
+
+// The engine brings a discarded page back with its last document; the load it was discarded in
+// the middle of goes on from the start instead.
+void WebController::resumeLoad() {
+    std::optional<QUrl> url = std::exchange(resumeUrl_, std::nullopt);
+    if (!url && page_->history()->count() == 0 && origin_)
+        url = origin_->base();
+    if (url && origin_ && *url == origin_->base())
+        load(*origin_);
+    else if (url)
+        page_->load(*url);
 }
 
 // A frozen page takes no load: it runs again first, until the load has ended.

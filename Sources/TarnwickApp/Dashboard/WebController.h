@@ -2,10 +2,10 @@
 
 #include "TarnwickCore/Dashboard/Navigation.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -20,6 +20,7 @@ class QWidget;
 namespace tarnwick {
 
 class DashboardPage;
+class LoadLimit;
 
 // The application's one web view for the whole run: loads the dashboard pages, hands them the
 // interface language, keeps navigation inside the dashboard and mirrors the page's state.
@@ -37,8 +38,8 @@ class WebController final : public QObject {
 public:
     // The name of the persistent profile whose local storage the pages keep across runs.
     static const QString profileName;
-    // How long the main document of a served page may take to arrive.
-    static constexpr std::chrono::milliseconds liveLoadLimit{60'000};
+    // A page whose process ends again this soon after it ended is not reloaded once more.
+    static constexpr std::chrono::milliseconds crashSpacing{60'000};
 
     explicit WebController(QObject* parent = nullptr);
     ~WebController() override;
@@ -62,7 +63,7 @@ public:
     void reload();
     std::optional<QUrl> currentURL() const;
     // Tests wait less than the people do.
-    void setLiveLoadLimit(std::chrono::milliseconds limit);
+    void setLoadLimit(std::chrono::milliseconds limit);
 
     const std::optional<DashboardOrigin>& origin() const { return origin_; }
     bool canGoBack() const { return canGoBack_; }
@@ -100,20 +101,36 @@ private:
     void mirror();
     void readTitle();
     void setLoadError(const std::optional<QString>& error);
-    // A page no visible window shows is frozen, so a hidden dashboard runs none of its scripts;
-    // it keeps everything the person did in it and thaws when shown again.
+    // A page no visible window shows is frozen, or discarded in the middle of a load, so a hidden
+    // dashboard runs none of its scripts; a frozen page keeps everything the person did in it
+    // and thaws when shown again.
     void settleLifecycle();
     void thaw();
-    // Every load of a served page's main document, also a reload, has a time limit.
-    void startLiveLoadLimit();
-    void liveLoadTimedOut();
+    void resumeLoad();
+    void watchLoad(const QUrl& url);
+    void loadTimedOut();
+    // Ends the page's process, which no longer answers: the next load gets a working one.
+    void endHungRenderer();
+    // The page's process ended: the page is loaded again, unless its process ended before not
+    // long ago, which a page that crashes it each time would repeat for ever.
+    void rendererEnded();
 
     QWebEngineProfile* profile_ = nullptr;
     DashboardPage* page_ = nullptr;
     QPointer<QWebEngineView> view_;
-    QTimer liveLoadLimit_;
-    // When the running load of a served page started, in milliseconds since the epoch.
-    qint64 liveLoadStarted_ = 0;
+    LoadLimit* loadLimit_ = nullptr;
+    // The address of the navigation the limit runs for.
+    QUrl watchedUrl_;
+    // The load that ran out of time and was ended; how it ends is told already.
+    std::optional<QUrl> timedOut_;
+    // The page's process is being ended for not answering, not by a crash.
+    bool endingRenderer_ = false;
+    // The address of the running or last load, and of the load a hidden page was discarded in.
+    QUrl loadingUrl_;
+    std::optional<QUrl> resumeUrl_;
+    // When and on which page the page's process last ended.
+    QElapsedTimer lastCrash_;
+    QUrl crashedUrl_;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     bool isLoading_ = false;
