@@ -99,7 +99,9 @@ public:
 public slots:
     void hear(const QDBusMessage& message) {
         const QList<QVariant> arguments = message.arguments();
-        AccessibilityBus::Event event{message.path(), message.member()};
+        AccessibilityBus::Event event;
+        event.path = message.path();
+        event.kind = message.member();
         if (arguments.size() >= 4) {
             event.detail = arguments[0].toString();
             event.first = arguments[1].toInt();

@@ -37,12 +37,16 @@ TEST(CharacterOffsets, CountCodePointsBothWays) {
         ASSERT_EQ(offsets.characterCount(), characters.size());
         for (int character = 0; character <= int(characters.size()); ++character) {
             SCOPED_TRACE(character);
-            const int units = int(QString::fromUcs4(characters.constData(), character).size());
+            const int units =
+                int(QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()),
+                                      character)
+                        .size());
             EXPECT_EQ(offsets.toUnits(character), units);
             EXPECT_EQ(offsets.toCharacters(units), character);
             // Inside a pair is the pair's character.
-            if (character < characters.size() && QChar::requiresSurrogates(characters[character]))
+            if (character < characters.size() && QChar::requiresSurrogates(characters[character])) {
                 EXPECT_EQ(offsets.toCharacters(units + 1), character);
+            }
         }
         EXPECT_EQ(offsets.toUnits(-3), 0);
         EXPECT_EQ(offsets.toUnits(int(characters.size()) + 5), int(each.text.size()));

@@ -108,10 +108,11 @@ TEST(CopiedText, WritesALongPartsHtmlAsideOnce) {
         EXPECT_TRUE(copy.formats().contains(QStringLiteral("text/html")));
         EXPECT_EQ(writers, 1);
     }
-    std::atomic<bool> stopped = false;
+    std::atomic<bool> started = false, stopped = false;
     {
         CopiedText copy([] { return QString(); },
                         [&](const std::atomic<bool>& cancelled) -> std::optional<QString> {
+                            started = true;
                             const QDeadlineTimer limit(30000);
                             while (!cancelled && !limit.hasExpired())
                                 QThread::msleep(1);
@@ -120,6 +121,7 @@ TEST(CopiedText, WritesALongPartsHtmlAsideOnce) {
                         });
         EXPECT_FALSE(copy.hasHtml());
         EXPECT_TRUE(copy.html().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 10000));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 10000));
 }

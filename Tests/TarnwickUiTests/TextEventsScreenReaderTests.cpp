@@ -119,6 +119,7 @@ public:
         child_.setProcessChannelMode(QProcess::MergedChannels);
         child_.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=TextEventsChild.*")});
+        child_.waitForStarted();
     }
     ~ReadProgram() {
         go("done");
@@ -138,6 +139,7 @@ public:
             // The bus's signals reach the test's slot through its event loop.
             QCoreApplication::processEvents();
         }
+        output_ += child_.readAll();
         return output_.contains(QByteArray(step) + '\n');
     }
     void go(const char* step) const {
