@@ -3,9 +3,10 @@
 // 256 KiB answer shows, and the longest frame while it is scrolled, a wheel step at a time and
 // by jumps of the scroll bar; then answers of every shape up to 8 MiB, shown, resized,
 // selected in with the mouse and copied, and given the keyboard focus and moved in by keys;
-// a whole answer of 8 MiB copied with its HTML asked for at once; and a long answer scrolled
-// back to once its view was dropped.
-// Run by hand: build/bin/assistant-bench.
+// a whole answer of 8 MiB copied with its HTML asked for at once; answers of 8 MiB selected with
+// Shift and the arrows while the X11 selection is in use; and a long answer scrolled back to
+// once its view was dropped.
+// Run by hand: build/bin/assistant-bench; on xcb (under Xvfb) for the X11 selection.
 #include "LargestReply.h"
 #include "StallMeter.h"
 
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -525,6 +527,42 @@ void copyWholeDenseAnswer(benchmark::State& state) {
     state.counters["drop_copy_stall_ms"] = double(dropStall);
 }
 BENCHMARK(copyWholeDenseAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The memory the process holds, in MiB.
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = status.readAll().split(' ');
+    return pages.size() < 2 ? 0 : double(pages[1].toLongLong()) * 4096 / (1024 * 1024);
+}
+
+// A keyboard user selecting in an 8 MiB answer with the X11 selection in use (run on xcb, as
+// under Xvfb): everything, then ten steps of Shift and the up arrow. Each selection is offered
+// to other programs as it changes; none may hold the window, and nothing is written for it until
+// a program asks, so memory does not grow step by step.
+void selectWithShiftArrows(benchmark::State& state) {
+    const QString id = shapeId(shapes.at(state.range(0)).first, 8);
+    state.SetLabel(id.toStdString());
+    qint64 selectAllStall = 0, stepStall = 0;
+    double grownMiB = 0;
+    for (auto _ : state) {
+        showConversation(id);
+        WrappingLabel* label = answerLabel();
+        label->setFocus(Qt::TabFocusReason);
+        selectAllStall =
+            std::max(selectAllStall, stallOf([label] { sendKey(label, QKeySequence::SelectAll); }));
+        const double before = residentMiB();
+        stepStall = std::max(stepStall, stallOfKeys(label, QKeySequence::SelectPreviousLine, 10));
+        grownMiB = std::max(grownMiB, residentMiB() - before);
+        label->clearFocus();
+    }
+    state.counters["x11_selection"] = QApplication::clipboard()->supportsSelection() ? 1 : 0;
+    state.counters["select_all_stall_ms"] = double(selectAllStall);
+    state.counters["shift_arrow_step_worst_stall_ms"] = double(stepStall);
+    state.counters["memory_grown_over_steps_mib"] = grownMiB;
+}
+BENCHMARK(selectWithShiftArrows)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Scrolling back to a long answer whose view was dropped while the transcript showed its end:
 // the answer, already rendered, shows again without being rendered anew. The stall until it

@@ -22,6 +22,8 @@ const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
+const QString objectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
 
 // A busy machine answers late; the first start of the buses takes longest.
 constexpr int callLimitMs = 60'000;
@@ -88,6 +90,28 @@ quint64 stateBits(const QDBusMessage& reply) {
 
 } // namespace
 
+// Keeps what the bus delivers to its slot, which the bus finds by its signature.
+class HeardEvents : public QObject {
+    Q_OBJECT
+public:
+    QList<AccessibilityBus::Event> heard;
+
+public slots:
+    void hear(const QDBusMessage& message) {
+        const QList<QVariant> arguments = message.arguments();
+        AccessibilityBus::Event event;
+        event.path = message.path();
+        event.kind = message.member();
+        if (arguments.size() >= 4) {
+            event.detail = arguments[0].toString();
+            event.first = arguments[1].toInt();
+            event.second = arguments[2].toInt();
+            event.data = arguments[3].value<QDBusVariant>().variant();
+        }
+        heard.append(event);
+    }
+};
+
 AccessibilityBus::AccessibilityBus(const QProcessEnvironment& env)
     : connectionName_(QUuid::createUuid().toString()),
       accessibilityName_(QUuid::createUuid().toString()) {
@@ -97,6 +121,7 @@ AccessibilityBus::AccessibilityBus(const QProcessEnvironment& env)
 
 AccessibilityBus::~AccessibilityBus() {
     accessibility_.reset();
+    listener_.reset();
     QDBusConnection::disconnectFromBus(accessibilityName_);
     QDBusConnection::disconnectFromBus(connectionName_);
     const auto group = static_cast<pid_t>(daemon_.processId());
@@ -247,6 +272,59 @@ std::optional<AccessibilityBus::Text> AccessibilityBus::text(const Element& elem
     return read;
 }
 
+std::optional<QRect> AccessibilityBus::characterExtents(const Element& element, int offset) const {
+    if (!accessibility_)
+        return std::nullopt;
+    // In screen coordinates.
+    QDBusMessage call = QDBusMessage::createMethodCall(element.service, element.path, textInterface,
+                                                       QStringLiteral("GetCharacterExtents"));
+    call << offset << uint(0);
+    const QDBusMessage reply = ask(*accessibility_, call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 4)
+        return std::nullopt;
+    const QList<QVariant> box = reply.arguments();
+    return QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+}
+
+AccessibilityBus::Part AccessibilityBus::characterAt(const Element& element, int offset) const {
+    Part part;
+    if (!accessibility_)
+        return part;
+    // The character boundary of AT-SPI's text interface.
+    QDBusMessage call = QDBusMessage::createMethodCall(element.service, element.path, textInterface,
+                                                       QStringLiteral("GetTextAtOffset"));
+    call << offset << uint(0);
+    const QDBusMessage reply = ask(*accessibility_, call);
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 3)
+        part = {reply.arguments()[0].toString(), reply.arguments()[1].toInt(),
+                reply.arguments()[2].toInt()};
+    return part;
+}
+
+bool AccessibilityBus::listen() {
+    if (!accessibility_)
+        return false;
+    auto* listener = new HeardEvents;
+    listener_.reset(listener);
+    for (const char* kind :
+         {"TextChanged", "TextCaretMoved", "TextSelectionChanged", "PropertyChange"}) {
+        if (!accessibility_->connect(QString(), QString(), objectEvents, QString::fromLatin1(kind),
+                                     listener, SLOT(hear(QDBusMessage))))
+            return false;
+    }
+    // What a screen reader asks for, all object events, which the applications read from the
+    // registry.
+    QDBusMessage wanted = QDBusMessage::createMethodCall(registry, registryPath, registry,
+                                                         QStringLiteral("RegisterEvent"));
+    wanted << QStringLiteral("Object:");
+    return ask(*accessibility_, wanted).type() == QDBusMessage::ReplyMessage;
+}
+
+QList<AccessibilityBus::Event> AccessibilityBus::events() const {
+    const auto* listener = static_cast<const HeardEvents*>(listener_.get());
+    return listener ? listener->heard : QList<Event>();
+}
+
 const AccessibilityBus::Element*
 AccessibilityBus::Element::find(const std::function<bool(const Element&)>& matches) const {
     if (matches(*this))
@@ -266,3 +344,5 @@ QString AccessibilityBus::Element::outline(int depth) const {
 }
 
 } // namespace tarnwick
+
+#include "AccessibilityBus.moc"

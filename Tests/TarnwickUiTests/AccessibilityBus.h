@@ -6,7 +6,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <QRect>
+#include <QVariant>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -81,6 +85,33 @@ public:
     };
     // Nothing when the element offers no text interface.
     std::optional<Text> text(const Element& element, int start, int end) const;
+    // Where the character at `offset` of an element's text is on the screen; nothing when the
+    // element offers no text interface.
+    std::optional<QRect> characterExtents(const Element& element, int offset) const;
+    // The character at `offset` and its start and end, as the text interface finds them.
+    struct Part {
+        QString text;
+        int start = -1;
+        int end = -1;
+    };
+    Part characterAt(const Element& element, int offset) const;
+
+    // An object event a screen reader hears: "TextChanged" with "insert" or "delete", its
+    // offset and length and the text; "TextCaretMoved" with the caret's offset;
+    // "TextSelectionChanged"; "PropertyChange" with "accessible-name".
+    struct Event {
+        QString path;
+        QString kind;
+        QString detail;
+        int first = 0;
+        int second = 0;
+        QVariant data;
+    };
+    // Asks the applications to send every object event, as a screen reader does, and hears
+    // them from then on; false when the registry refused.
+    bool listen();
+    // The events heard so far, oldest first.
+    QList<Event> events() const;
 
 private:
     bool startSessionBus(const QProcessEnvironment& env);
@@ -93,6 +124,7 @@ private:
     QString connectionName_;
     QString accessibilityName_;
     std::optional<QDBusConnection> accessibility_;
+    std::unique_ptr<QObject> listener_;
 };
 
 } // namespace tarnwick

@@ -1,17 +1,22 @@
 #include "RenderedHtml.h"
 #include "TarnwickApp/Text/CopiedHtml.h"
+#include "TarnwickApp/Text/CopiedText.h"
 #include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/SelectableText.h"
 #include "TarnwickApp/Text/StyledText.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QMimeData>
+#include <QTest>
 #include <QTextEdit>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace tarnwick {
@@ -56,6 +61,82 @@ TEST(CopiedHtml, EachFontsFrameIsWrittenOnceAndACopyIsInItsFont) {
         const SelectableText selectable(text, QString(), each.font);
         const std::unique_ptr<QMimeData> copy(selectable.mimeData(0, selectable.size()));
         EXPECT_EQ(copy->html(), viewCopy(each.font));
+    }
+}
+
+// A copy offered again at each step of a selection costs nothing until a program asks: its text
+// and its HTML are written then, each once however often they are asked for.
+TEST(CopiedText, WritesWhatAProgramAsksForOnce) {
+    int texts = 0, htmls = 0;
+    CopiedText copy(
+        [&] {
+            ++texts;
+            return QStringLiteral("text");
+        },
+        [&] {
+            ++htmls;
+            return QStringLiteral("<b>html</b>");
+        });
+    EXPECT_TRUE(copy.hasText());
+    EXPECT_TRUE(copy.hasHtml());
+    EXPECT_EQ(copy.formats(),
+              QStringList({QStringLiteral("text/plain"), QStringLiteral("text/html")}));
+    EXPECT_EQ(texts + htmls, 0);
+    for (int time = 0; time < 3; ++time) {
+        EXPECT_EQ(copy.text(), QStringLiteral("text"));
+        EXPECT_EQ(copy.html(), QStringLiteral("<b>html</b>"));
+        EXPECT_EQ(copy.data(QStringLiteral("text/plain")), QByteArray("text"));
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(htmls, 1);
+}
+
+// A long part's HTML is written by one worker, started when a program first asks, and offered
+// once written; a copy dropped meanwhile stops its worker.
+TEST(CopiedText, WritesALongPartsHtmlAsideOnce) {
+    std::atomic<int> writers = 0;
+    {
+        CopiedText copy([] { return QStringLiteral("text"); },
+                        [&](const std::atomic<bool>&) -> std::optional<QString> {
+                            ++writers;
+                            return QStringLiteral("<i>html</i>");
+                        });
+        QTest::qWait(50);
+        EXPECT_EQ(writers, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return copy.hasHtml(); }, 10000));
+        EXPECT_EQ(copy.html(), QStringLiteral("<i>html</i>"));
+        EXPECT_TRUE(copy.formats().contains(QStringLiteral("text/html")));
+        EXPECT_EQ(writers, 1);
+    }
+    std::atomic<bool> started = false, stopped = false;
+    {
+        CopiedText copy([] { return QString(); },
+                        [&](const std::atomic<bool>& cancelled) -> std::optional<QString> {
+                            started = true;
+                            const QDeadlineTimer limit(30000);
+                            while (!cancelled && !limit.hasExpired())
+                                QThread::msleep(1);
+                            stopped = cancelled.load();
+                            return std::nullopt;
+                        });
+        EXPECT_FALSE(copy.hasHtml());
+        EXPECT_TRUE(copy.html().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 10000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 10000));
+}
+
+// Writing the HTML of a copy stops part-way once the copy is not wanted, also in one long run.
+TEST(CopiedHtml, StopsInsideALongRunOnceCancelled) {
+    for (const QString& source :
+         {QStringLiteral("a").repeated(2 * 1024 * 1024), QStringLiteral("*a*").repeated(100000)}) {
+        const StyledText text = *renderedText(source);
+        const std::atomic<bool> cancelled = true;
+        EXPECT_FALSE(
+            copiedHtml(text, 0, int(text.text.size()), htmlFrame(QFont()), &cancelled).has_value());
+        const std::atomic<bool> wanted = false;
+        EXPECT_TRUE(
+            copiedHtml(text, 0, int(text.text.size()), htmlFrame(QFont()), &wanted).has_value());
     }
 }
 

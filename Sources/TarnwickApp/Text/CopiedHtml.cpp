@@ -54,8 +54,9 @@ template <typename Visit> bool forEachRun(const StyledText& text, int start, int
     return true;
 }
 
-// Runs checked for a cancellation at a time.
-constexpr int runsBetweenChecks = 4096;
+// Characters written between two looks at whether the copy is still wanted, so that even a
+// copy of one long run stops part-way.
+constexpr qsizetype writtenBetweenChecks = 64 * 1024;
 
 } // namespace
 
@@ -133,11 +134,16 @@ std::optional<QString> copiedHtml(const StyledText& text, int start, int end,
     html.reserve(frame.before.size() + part.size() + frame.after.size());
     html += frame.before;
     int open = 0;
-    int runs = 0;
+    qsizetype unchecked = 0;
+    const auto wanted = [&](qsizetype written) {
+        unchecked += written;
+        if (unchecked < writtenBetweenChecks)
+            return true;
+        unchecked = 0;
+        return !cancelled || !cancelled->load();
+    };
     const bool whole =
         forEachRun(text, start, end, [&](int from, int to, const QTextLayout::FormatRange* run) {
-            if (++runs % runsBetweenChecks == 0 && cancelled && cancelled->load())
-                return false;
             // Runs of the same styles side by side are one run to the writer.
             const int styles = run ? stylesOf(run->format) : 0;
             if (styles != open) {
@@ -145,8 +151,14 @@ std::optional<QString> copiedHtml(const StyledText& text, int start, int end,
                 html += frame.runs[size_t(styles)].first;
                 open = styles;
             }
-            appendEscaped(html, part.mid(from - start, to - from), QLatin1StringView("<br />"));
-            return true;
+            for (int at = from; at < to; at += int(writtenBetweenChecks)) {
+                const int slice = std::min(to - at, int(writtenBetweenChecks));
+                appendEscaped(html, part.mid(at - start, slice), QLatin1StringView("<br />"));
+                if (!wanted(slice))
+                    return false;
+            }
+            // Each run counts, so that many short runs are checked as often.
+            return wanted(1);
         });
     if (!whole)
         return std::nullopt;

@@ -68,11 +68,28 @@ QString DrawnTextAccessible::imageDescription() const {
     return widget()->toolTip();
 }
 
+const CharacterOffsets& DrawnTextAccessible::offsets() const {
+    const QString& shown = label()->characters();
+    if (indexed_.constData() != shown.constData() || indexed_.size() != shown.size()) {
+        indexed_ = shown;
+        offsets_ = CharacterOffsets(shown);
+    }
+    return offsets_;
+}
+
+QString DrawnTextAccessible::inCharacters(const QString& text, int* start, int* end) const {
+    if (*start >= 0)
+        *start = characters(*start);
+    if (*end >= 0)
+        *end = characters(*end);
+    return text;
+}
+
 void DrawnTextAccessible::selection(int index, int* start, int* end) const {
     *start = *end = 0;
     if (index == 0 && label()->hasSelectedText()) {
-        *start = std::min(label()->selectionAnchor(), label()->caretPosition());
-        *end = std::max(label()->selectionAnchor(), label()->caretPosition());
+        *start = characters(std::min(label()->selectionAnchor(), label()->caretPosition()));
+        *end = characters(std::max(label()->selectionAnchor(), label()->caretPosition()));
     }
 }
 
@@ -91,26 +108,26 @@ void DrawnTextAccessible::removeSelection(int index) {
 
 void DrawnTextAccessible::setSelection(int index, int start, int end) {
     if (index == 0)
-        label()->setSelection(start, end - start);
+        label()->setSelection(units(start), units(end) - units(start));
 }
 
 int DrawnTextAccessible::cursorPosition() const {
-    return label()->caretPosition();
+    return characters(label()->caretPosition());
 }
 
 void DrawnTextAccessible::setCursorPosition(int position) {
-    label()->setSelection(position, 0);
+    label()->setSelection(units(position), 0);
 }
 
 QString DrawnTextAccessible::text(int start, int end) const {
     const int size = characterCount();
     start = std::clamp(start, 0, size);
     end = end < 0 ? size : std::clamp(end, start, size);
-    return label()->plainText(start, end);
+    return label()->plainText(units(start), units(end));
 }
 
 int DrawnTextAccessible::characterCount() const {
-    return label()->characterCount();
+    return offsets().characterCount();
 }
 
 namespace {
@@ -198,25 +215,28 @@ QString partBoundary(const WrappingLabel& label, int offset, QAccessible::TextBo
 
 QString DrawnTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
                                               int* start, int* end) const {
-    return partBoundary(*label(), offset, boundary, Side::before, start, end);
+    return inCharacters(partBoundary(*label(), units(offset), boundary, Side::before, start, end),
+                        start, end);
 }
 
 QString DrawnTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
                                              int* start, int* end) const {
-    return partBoundary(*label(), offset, boundary, Side::after, start, end);
+    return inCharacters(partBoundary(*label(), units(offset), boundary, Side::after, start, end),
+                        start, end);
 }
 
 QString DrawnTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
                                           int* start, int* end) const {
-    return partBoundary(*label(), offset, boundary, Side::at, start, end);
+    return inCharacters(partBoundary(*label(), units(offset), boundary, Side::at, start, end),
+                        start, end);
 }
 
 QRect DrawnTextAccessible::characterRect(int offset) const {
-    const QRect caret = label()->caretRect(offset);
+    const QRect caret = label()->caretRect(units(offset));
     if (caret.isNull())
         return {};
     // From the caret before the character to the caret after it, on the same line.
-    const QRect next = label()->caretRect(offset + 1);
+    const QRect next = label()->caretRect(units(offset + 1));
     QRect character = caret;
     if (!next.isNull() && next.top() == caret.top())
         character = QRect(QPoint(std::min(caret.left(), next.left()), caret.top()),
@@ -225,11 +245,11 @@ QRect DrawnTextAccessible::characterRect(int offset) const {
 }
 
 int DrawnTextAccessible::offsetAtPoint(const QPoint& point) const {
-    return label()->positionAt(label()->mapFromGlobal(point));
+    return characters(label()->positionAt(label()->mapFromGlobal(point)));
 }
 
 void DrawnTextAccessible::scrollToSubstring(int start, int) {
-    label()->showPosition(start);
+    label()->showPosition(units(start));
 }
 
 // The text's runs are not described: every character has the label's own attributes.

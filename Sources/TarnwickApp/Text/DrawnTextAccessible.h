@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TarnwickApp/Text/CharacterOffsets.h"
+
 #include <QAccessibleWidget>
+#include <QString>
 
 namespace tarnwick {
 
@@ -9,7 +12,9 @@ class WrappingLabel;
 // What assistive technology hears of a label that draws its own text. A label that the keys
 // select in is heard as a read-only text view is: its text through the text interface, by
 // range, with its caret and selection, and no name made of its text, however long. Any other
-// label is heard as Qt's own labels, static text named by its text as plain text.
+// label is heard as Qt's own labels, static text named by its text as plain text. Offsets,
+// counts and ranges are in characters, as assistive technology counts them, whatever UTF-16
+// units a character takes.
 class DrawnTextAccessible final : public QAccessibleWidget,
                                   public QAccessibleTextInterface,
                                   public QAccessibleImageInterface {
@@ -49,6 +54,16 @@ public:
 private:
     WrappingLabel* label() const;
     bool readAsText() const;
+    // The offsets of the text shown, found once per text.
+    const CharacterOffsets& offsets() const;
+    int units(int characters) const { return offsets().toUnits(characters); }
+    int characters(int units) const { return offsets().toCharacters(units); }
+    // The text between two positions in units, and `start` and `end` moved into characters.
+    QString inCharacters(const QString& text, int* start, int* end) const;
+
+    // The text the offsets were found in, held so that a new text is told apart.
+    mutable QString indexed_;
+    mutable CharacterOffsets offsets_;
 };
 
 } // namespace tarnwick

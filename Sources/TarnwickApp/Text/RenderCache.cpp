@@ -15,9 +15,10 @@
 namespace tarnwick {
 namespace {
 
-// Kept sources, newest last: at most this many, whose renders weigh at most this much together.
+// Kept sources, newest last: at most this many, whose renders weigh at most this many bytes
+// together.
 constexpr std::size_t keptSources = 64;
-constexpr qsizetype keptWeight = 96 * 1024 * 1024;
+constexpr qsizetype keptBytes = 96 * 1024 * 1024;
 
 struct Waiter;
 
@@ -55,11 +56,14 @@ struct Waiter {
     }
 };
 
-// About what a render holds, in characters: its source and its styled text.
+// About how many bytes a render holds: its source and its styled text.
 qsizetype weightOf(const Entry& entry) {
-    qsizetype weight = entry.source.size();
-    if (entry.result)
-        weight += entry.result->text.size() + entry.result->formats.size() * 8;
+    qsizetype weight = entry.source.size() * qsizetype(sizeof(QChar));
+    if (const auto& styled = entry.result) {
+        weight += styled->text.size() * qsizetype(sizeof(QChar)) +
+                  styled->formats.size() * qsizetype(sizeof(QTextLayout::FormatRange)) +
+                  styled->directions.size() * qsizetype(sizeof(StyledText::Direction));
+    }
     return weight;
 }
 
@@ -68,7 +72,7 @@ void trim() {
     qsizetype weight = 0;
     for (const auto& entry : kept)
         weight += weightOf(*entry);
-    while (kept.size() > 1 && (kept.size() > keptSources || weight > keptWeight)) {
+    while (kept.size() > 1 && (kept.size() > keptSources || weight > keptBytes)) {
         const auto oldest = std::find_if(
             kept.begin(), kept.end(), [](const auto& entry) { return entry->result != nullptr; });
         if (oldest == kept.end())

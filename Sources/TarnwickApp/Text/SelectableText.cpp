@@ -1,87 +1,16 @@
 #include "TarnwickApp/Text/SelectableText.h"
 
-#include "TarnwickApp/Text/CopiedHtml.h"
-#include "TarnwickApp/Text/PlainCopy.h"
-#include "TarnwickApp/Text/Rendered.h"
-#include "TarnwickApp/Text/TextPool.h"
+#include "TarnwickApp/Text/CopiedText.h"
 
-#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 
 namespace tarnwick {
 namespace {
-
-// The HTML of a copy, for the programs that ask for it, as a text view's copy offers it. A
-// short part's HTML is written when a program asks for it. A long one's is written by a worker
-// from the moment of the copy and offered once it is written: until then a program that asks
-// finds the text alone, and the window never waits for it.
-class CopiedData final : public QMimeData {
-public:
-    struct Made {
-        std::atomic<bool> done = false;
-        std::atomic<bool> cancelled = false;
-        QString html;
-    };
-
-    explicit CopiedData(std::function<QString()> html) : html_(std::move(html)) {}
-    explicit CopiedData(std::shared_ptr<Made> made) : made_(std::move(made)) {}
-    ~CopiedData() override {
-        if (!made_)
-            return;
-        made_->cancelled = true;
-        // A long copy's HTML may run to a hundred megabytes: a worker frees it.
-        textPool().start([made = std::move(made_)] {});
-    }
-
-    QStringList formats() const override {
-        QStringList formats = QMimeData::formats();
-        if (offersHtml())
-            formats << QStringLiteral("text/html");
-        return formats;
-    }
-    bool hasFormat(const QString& type) const override {
-        return (type == u"text/html" && offersHtml()) || QMimeData::hasFormat(type);
-    }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType kind) const override {
-        if (type != u"text/html")
-            return QMimeData::retrieveData(type, kind);
-        if (html_) {
-            cached_ = html_();
-            html_ = nullptr;
-        }
-        if (made_ && made_->done)
-            return made_->html;
-        return cached_.isNull() ? QVariant() : QVariant(cached_);
-    }
-
-private:
-    bool offersHtml() const { return !made_ || made_->done; }
-
-    mutable std::function<QString()> html_;
-    mutable QString cached_;
-    std::shared_ptr<Made> made_;
-};
-
-// The HTML of [start, end) of rendered text: written in one pass where it can be, else by way of
-// a document.
-QString renderedHtml(const StyledText& text, const QFont& font, int start, int end) {
-    if (std::optional<QString> html = copiedHtml(text, start, end, htmlFrame(font)))
-        return std::move(*html);
-    return documentHtml(text, font, start, end);
-}
-
-// Copies up to this long have their HTML written when a program asks for it: a few
-// milliseconds at most.
-constexpr int writtenWhenAsked = 64 * 1024;
 
 // The most characters read to find the word at a position in a run without spaces.
 constexpr int longestWordRead = 8192;
@@ -196,65 +125,36 @@ SelectableText::Range SelectableText::blockAt(int position) const {
 QString SelectableText::selected(int start, int end) const {
     if (styled_->rendered)
         return styled_->text.mid(start, end - start);
-    QTextCursor cursor(&document());
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    return cursor.selectedText();
+    return selectedIn(document(), start, end);
 }
 
 QString SelectableText::plain(int start, int end) const {
-    return plainOf(start, end, false);
+    if (styled_->rendered)
+        return plainCopy(QStringView(styled_->text).mid(start, end - start), false);
+    return plainCopy(selected(start, end), false);
 }
 
 QString SelectableText::plainText() const {
-    return styled_->rendered ? plainOf(0, size(), false) : document().toPlainText();
+    return styled_->rendered ? plain(0, size()) : document().toPlainText();
 }
 
-QString SelectableText::plainOf(int start, int end, bool copied) const {
-    const bool withoutJoiners = copied && styled_->rendered;
-    if (styled_->rendered)
-        return plainCopy(QStringView(styled_->text).mid(start, end - start), withoutJoiners);
-    return plainCopy(selected(start, end), withoutJoiners);
-}
-
+// A plain text's copy is read from its document, kept for as long as the copy is.
 QMimeData* SelectableText::mimeData(int start, int end) const {
-    // Rich text copies as written, without the joiners that only hold a command's hyphens to
-    // its lines.
-    const bool rich = styled_->rendered;
-    const auto written = [rich](QString text) {
-        return rich ? withoutHyphenJoiners(std::move(text)) : text;
-    };
-    CopiedData* data = nullptr;
     if (!styled_->rendered) {
-        data = new CopiedData([html = fragmentHtml(start, end), written] { return written(html); });
-    } else if (end - start <= writtenWhenAsked) {
-        data = new CopiedData([styled = styled_, font = font_, start, end, written] {
-            return written(renderedHtml(*styled, font, start, end));
-        });
-    } else {
-        auto made = std::make_shared<CopiedData::Made>();
-        data = new CopiedData(made);
-        textPool().start([made, styled = styled_, font = font_, start, end, written] {
-            if (made->cancelled)
-                return;
-            std::optional<QString> html =
-                copiedHtml(*styled, start, end, htmlFrame(font), &made->cancelled);
-            if (!html && !made->cancelled)
-                html = documentHtml(*styled, font, start, end);
-            if (!html)
-                return;
-            made->html = written(std::move(*html));
-            made->done = true;
-        });
+        document();
+        return new CopiedText(
+            [document = document_, start, end] {
+                return plainCopy(selectedIn(*document, start, end), false);
+            },
+            [document = document_, start, end] { return fragmentHtml(*document, start, end); });
     }
-    data->setText(plainOf(start, end, true));
-    return data;
+    return copiedRendered(styled_, font_, start, end);
 }
 
 QTextDocument& SelectableText::document() const {
     if (document_)
         return *document_;
-    document_ = std::make_unique<QTextDocument>();
+    document_ = std::make_shared<QTextDocument>();
     document_->setUndoRedoEnabled(false);
     document_->setDefaultFont(font_);
     // As a text view takes plain text: in the format its cursor had before.
@@ -266,11 +166,19 @@ QTextDocument& SelectableText::document() const {
     return *document_;
 }
 
-QString SelectableText::fragmentHtml(int start, int end) const {
-    QTextCursor cursor(&document());
+QTextCursor SelectableText::cursorOver(QTextDocument& document, int start, int end) {
+    QTextCursor cursor(&document);
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    return QTextDocumentFragment(cursor).toHtml();
+    return cursor;
+}
+
+QString SelectableText::selectedIn(QTextDocument& document, int start, int end) {
+    return cursorOver(document, start, end).selectedText();
+}
+
+QString SelectableText::fragmentHtml(QTextDocument& document, int start, int end) {
+    return QTextDocumentFragment(cursorOver(document, start, end)).toHtml();
 }
 
 } // namespace tarnwick

@@ -54,7 +54,8 @@ public:
     QString selected(int start, int end) const;
     // The characters of [start, end) as plain text, lines and paragraphs ending in a line feed.
     QString plain(int start, int end) const;
-    // What a copy of [start, end) puts on the clipboard: the text and its HTML.
+    // What a copy of [start, end) puts on the clipboard: the text and its HTML, written when
+    // a program asks for them.
     QMimeData* mimeData(int start, int end) const;
 
 private:
@@ -63,14 +64,15 @@ private:
     // it as the whole text does, in the text's positions.
     using WordFinder = std::function<std::optional<Range>(QTextCursor&)>;
     std::optional<Range> findWord(int position, const WordFinder& find) const;
-    QString fragmentHtml(int start, int end) const;
-    // The plain text of [start, end); as a copy gives it when `copied`.
-    QString plainOf(int start, int end, bool copied) const;
+    static QTextCursor cursorOver(QTextDocument& document, int start, int end);
+    static QString selectedIn(QTextDocument& document, int start, int end);
+    static QString fragmentHtml(QTextDocument& document, int start, int end);
 
     std::shared_ptr<const StyledText> styled_;
     QString plain_;
     QFont font_;
-    mutable std::unique_ptr<QTextDocument> document_;
+    // Shared with the copies made of a plain text, which read it when asked.
+    mutable std::shared_ptr<QTextDocument> document_;
 };
 
 } // namespace tarnwick

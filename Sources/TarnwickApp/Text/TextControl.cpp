@@ -70,6 +70,7 @@ void TextControl::show(std::shared_ptr<const StyledText> styled) {
     selection_.reset();
     caret_.forgetX();
     emit textChanged();
+    emit selectionChanged();
 }
 
 void TextControl::setFont(const QFont& font) {

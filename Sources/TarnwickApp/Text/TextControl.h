@@ -68,7 +68,7 @@ public:
     static bool takesKey(const QKeyEvent* event);
 
 signals:
-    // Another text is shown.
+    // Another text is shown, nothing selected in it: selectionChanged follows.
     void textChanged();
     // What is selected or where the caret stands changed.
     void selectionChanged();

@@ -5,7 +5,6 @@
 #include "TarnwickApp/Text/ReadOnlyTextMenu.h"
 
 #include <QAbstractScrollArea>
-#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -37,7 +36,7 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QWidget(parent), control_(new Te
     // As a label sizes itself and is spaced from its neighbours.
     setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
     setFocusPolicy(Qt::NoFocus);
-    connect(control_, &TextControl::textChanged, this, &WrappingLabel::forget);
+    connect(control_, &TextControl::textChanged, this, &WrappingLabel::showText);
     connect(control_, &TextControl::selectionChanged, this, &WrappingLabel::showSelection);
     connect(control_, &TextControl::caretKeyed, this, &WrappingLabel::keepCaretInSight);
     control_->setFont(font());
@@ -257,15 +256,15 @@ QPointF WrappingLabel::textPoint(const QPointF& point) const {
     return point - textOrigin(laidOutAt(textWidth()));
 }
 
+void WrappingLabel::showText() {
+    forget();
+    events_.textChanged(selectable_, characters());
+}
+
 void WrappingLabel::showSelection() {
     update();
-    if (!QAccessible::isActive())
-        return;
     const LabelSelection& selection = control_->selection();
-    QAccessibleTextCursorEvent caret(this, selection.position());
-    QAccessible::updateAccessibility(&caret);
-    QAccessibleTextSelectionEvent selected(this, selection.start(), selection.end());
-    QAccessible::updateAccessibility(&selected);
+    events_.selectionChanged(selection.anchor(), selection.position());
 }
 
 void WrappingLabel::mousePressEvent(QMouseEvent* event) {

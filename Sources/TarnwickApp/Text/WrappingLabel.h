@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarnwickApp/Text/AccessibleTextEvents.h"
 #include "TarnwickApp/Text/LaidOutText.h"
 #include "TarnwickApp/Text/TextControl.h"
 
@@ -117,6 +118,8 @@ private:
     QPointF textOrigin(const LaidOutText& text) const;
     QPointF textPoint(const QPointF& point) const;
     QTextLayout::FormatRange drawnSelection() const;
+    // Another text is shown: it is laid out anew and assistive technology told.
+    void showText();
     // Draws the new selection and tells assistive technology where it and the caret are now.
     void showSelection();
     void keepCaretInSight();
@@ -127,6 +130,7 @@ private:
     bool selectable_ = false;
     // The text shown, what is selected in it and the caret.
     TextControl* control_;
+    AccessibleTextEvents events_{this};
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
