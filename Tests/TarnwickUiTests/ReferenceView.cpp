@@ -4,6 +4,7 @@
 #include "TarnwickApp/Text/Rendered.h"
 
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
@@ -60,10 +61,19 @@ QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* par
     view->document()->setDefaultTextOption(option);
     const bool rich = format == Format::rendered;
     view->setProperty(renderedProperty, rich);
-    if (rich)
+    if (rich) {
         view->setHtml(renderedHtml(label->text()));
-    else
+        // Each line of rendered text is a paragraph of its own, as in plain text.
+        QTextDocument* document = view->document();
+        const QString lineBreak(QChar::LineSeparator);
+        for (QTextCursor at = document->find(lineBreak); !at.isNull();
+             at = document->find(lineBreak, at)) {
+            at.removeSelectedText();
+            at.insertBlock();
+        }
+    } else {
         view->setPlainText(label->text());
+    }
     // As wide as the label's text first, then as tall as the text is at that width.
     const int width = label->contentsRect().width();
     view->resize(width, 1);

@@ -4,6 +4,7 @@
 #include "TarnwickApp/Text/PlainCopy.h"
 #include "TarnwickApp/Text/Rendered.h"
 #include "TarnwickApp/Text/TextPool.h"
+#include "TarnwickApp/Text/WordSeparators.h"
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -125,20 +126,7 @@ std::optional<SelectableText::Range> SelectableText::findWord(int position,
         return find(cursor);
     }
     const QString& text = styled_->text;
-    // Asked of every character of a run without spaces, which may be megabytes long.
-    const auto separates = [&text](int index) {
-        switch (text[index].unicode()) {
-        case u'.':
-        case u',':
-        case u';':
-        case u':':
-        case u'/':
-        case u'-':
-            return true;
-        default:
-            return false;
-        }
-    };
+    const auto separates = [&text](int index) { return separatesWords(text[index]); };
     const auto ends = [&](int index) { return text[index].isSpace() || separates(index); };
     const bool inRun = position < size() && !text[position].isSpace();
     int runStart = position;
@@ -173,29 +161,20 @@ std::optional<SelectableText::Range> SelectableText::findWord(int position,
     return found;
 }
 
-bool SelectableText::endsParagraph(int position) const {
-    if (styled_->rendered)
-        return false;
-    const QTextBlock block = document().findBlock(position);
-    return block.isValid() && block.next().isValid() &&
-           position == block.position() + block.length() - 1;
-}
-
 SelectableText::Range SelectableText::paragraphAt(int position) const {
     const Range block = blockAt(position);
     return {block.start, std::min(size(), block.end + 1)};
 }
 
 SelectableText::Range SelectableText::blockAt(int position) const {
-    if (styled_->rendered)
-        return {0, size()};
-    const QTextBlock block = document().findBlock(position);
-    return {block.position(), block.position() + block.length() - 1};
+    const StyledText::Paragraph paragraph = styled_->paragraphAround(position);
+    return {paragraph.start, paragraph.end};
 }
 
 QString SelectableText::selected(int start, int end) const {
     if (styled_->rendered)
-        return styled_->text.mid(start, end - start);
+        return styled_->text.mid(start, end - start)
+            .replace(QChar::LineSeparator, QChar::ParagraphSeparator);
     QTextCursor cursor(&document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
