@@ -4,7 +4,6 @@
 #include "TarnwickApp/Text/Rendered.h"
 
 #include <QMimeData>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
@@ -63,14 +62,7 @@ QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* par
     view->setProperty(renderedProperty, rich);
     if (rich) {
         view->setHtml(renderedHtml(label->text()));
-        // Each line of rendered text is a paragraph of its own, as in plain text.
-        QTextDocument* document = view->document();
-        const QString lineBreak(QChar::LineSeparator);
-        for (QTextCursor at = document->find(lineBreak); !at.isNull();
-             at = document->find(lineBreak, at)) {
-            at.removeSelectedText();
-            at.insertBlock();
-        }
+        breakRenderedLines(view->document());
     } else {
         view->setPlainText(label->text());
     }

@@ -229,13 +229,14 @@ LabelCaret::Key LabelCaret::atTheEdge(LaidOutText& laidOut, int position, Key ke
 }
 
 // The end of the line as a text cursor finds it: before the space that a line break follows,
-// unless the line is the last.
+// unless the line is the last of its paragraph.
 int LabelCaret::lineEnd(const LaidOutText& laidOut, const SelectableText& units, int position) {
     const LaidOutText::Span line = laidOut.lineAround(position);
     if (line.start == line.end)
         return units.blockAt(position).end;
     const int end = std::min(line.end, units.size());
-    if (end < units.size() && units.text()[end - 1].isSpace())
+    const QString& text = units.text();
+    if (end < units.size() && text[end] != QChar::LineSeparator && text[end - 1].isSpace())
         return end - 1;
     return end;
 }

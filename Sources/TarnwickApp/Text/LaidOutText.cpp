@@ -51,6 +51,31 @@ char16_t lastStrongMark(QStringView part) {
     return 0;
 }
 
+// Characters read after a window for the first one that decides how the neutral characters at
+// its end read.
+constexpr int contextRead = 64;
+
+// How many characters from the start of `rest` to read with a window that ends there: up to the
+// first of a strong direction or a number, which the neutral characters before it take their
+// direction from, and on to the end of its word, so that the window's lines break as they
+// would before the whole text; none when the part read holds none.
+int lookaheadIn(QStringView rest) {
+    const qsizetype read = std::min<qsizetype>(rest.size(), contextRead);
+    qsizetype index = 0;
+    const auto decides = [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL ||
+               direction == QChar::DirEN || direction == QChar::DirAN;
+    };
+    while (index < read && rest[index] != lineBreak && !decides(rest[index]))
+        ++index;
+    if (index == read || rest[index] == lineBreak)
+        return 0;
+    while (index < read && !rest[index].isSpace())
+        ++index;
+    return int(index);
+}
+
 } // namespace
 
 LaidOutText::LaidOutText(std::shared_ptr<const StyledText> text, const QFont& font, int width,
@@ -58,9 +83,10 @@ LaidOutText::LaidOutText(std::shared_ptr<const StyledText> text, const QFont& fo
     : text_(std::move(text)), font_(font), width_(std::max(width, 1)), option_(option) {
     if (text_->text.isEmpty()) {
         // An empty text is one empty line high, as a text view shows it.
-        const std::unique_ptr<QTextLayout> layout = layoutOf(0, 0, 0);
+        const std::unique_ptr<QTextLayout> layout = layoutOf(0, 0, 0, 0);
         windows_.push_back({0, 0, 0, layout->boundingRect().height(), 0});
         bottom_ = windows_.back().height;
+        done_ = true;
     }
 }
 
@@ -86,15 +112,17 @@ qreal LaidOutText::height() const {
 }
 
 // Lays out the characters [start, start + length) as lines of the label's width, one below
-// the other, after the mark `context` if any; `lines`, if given, gets how many.
+// the other, after the mark `context` if any and before the `lookahead` characters after them,
+// which only decide how the last ones read; `lines`, if given, gets how many lines the
+// characters take.
 std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, char16_t context,
-                                                   int* lines) const {
+                                                   int lookahead, int* lines) const {
     const int lead = context ? 1 : 0;
     QString part;
-    part.reserve(length + lead);
+    part.reserve(length + lead + lookahead);
     if (context)
         part.append(QChar(context));
-    part.append(QStringView(text_->text).mid(start, length));
+    part.append(QStringView(text_->text).mid(start, length + lookahead));
     auto layout = std::make_unique<QTextLayout>(part, font_);
     // The paragraph reads, aligns and takes its caret in its own direction.
     QTextOption option = option_;
@@ -109,9 +137,9 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, char16
                                   [](int at, const QTextLayout::FormatRange& format) {
                                       return at < format.start + format.length;
                                   });
-    for (; range != all.cend() && range->start < start + length; ++range) {
+    for (; range != all.cend() && range->start < start + length + lookahead; ++range) {
         const int from = std::max(range->start, start);
-        const int to = std::min(range->start + range->length, start + length);
+        const int to = std::min(range->start + range->length, start + length + lookahead);
         formats.append({from - start + lead, to - from, range->format});
     }
     layout->setFormats(formats);
@@ -124,7 +152,8 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, char16
         line.setLineWidth(width_);
         line.setPosition(QPointF(0, y));
         y += line.height();
-        ++count;
+        if (count == 0 || line.textStart() < length + lead)
+            ++count;
     }
     layout->endLayout();
     if (lines)
@@ -164,36 +193,73 @@ int LaidOutText::windowEnd(int start, int size) const {
 // the next window begins with that line.
 void LaidOutText::layOutWindow() {
     const QString& text = text_->text;
+    if (laidOut_ == text.size()) {
+        // The empty paragraph after a line break that ends the text.
+        std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, 0, 0, 0);
+        windows_.push_back({laidOut_, 0, bottom_, layout->boundingRect().height(), 0});
+        bottom_ += windows_.back().height;
+        done_ = true;
+        keepDrawn(windows_.size() - 1, std::move(layout));
+        return;
+    }
+    // The text before a window that begins with a character of a strong direction decides
+    // nothing in it: only one that begins otherwise is led by its mark.
+    const QChar::Direction first = text[laidOut_].direction();
+    const bool led = first != QChar::DirL && first != QChar::DirR && first != QChar::DirAL;
+    const char16_t context = led ? context_ : 0;
     for (int size = windowSize;; size *= 2) {
         const int end = windowEnd(laidOut_, size);
+        const bool broken = text[end - 1] == lineBreak;
+        const bool closes = end == text.size() || broken;
+        const int shown = end - (broken ? 1 : 0);
         int count = 0;
-        std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, end - laidOut_, context_, &count);
-        const bool last = end == text.size();
-        if (!last && count < 2 && size < longestWindow)
+        std::unique_ptr<QTextLayout> layout =
+            layoutOf(laidOut_, shown - laidOut_, context, 0, &count);
+        if (!closes && count < 2 && size < longestWindow)
             continue;
-        const int kept = last || count < 2 ? count : count - 1;
+        const int kept = closes || count < 2 ? count : count - 1;
         const QTextLine final = layout->lineAt(kept - 1);
-        const Window window{laidOut_, 0, bottom_, final.y() + final.height(), context_};
-        const int length = window.inText(final.textStart() + final.textLength()) - laidOut_;
+        Window window{laidOut_, end - laidOut_, bottom_, final.y() + final.height(), context};
+        if (!closes)
+            window.length = window.inText(final.textStart() + final.textLength()) - laidOut_;
         for (int index = 0; index < kept; ++index)
             usedWidth_ = std::max(usedWidth_, layout->lineAt(index).naturalTextWidth());
         windows_.push_back(window);
-        windows_.back().length = length;
-        const QStringView keptText = QStringView(text).mid(laidOut_, length);
+        const QStringView keptText = QStringView(text).mid(laidOut_, window.length);
         // The next window reads on in the direction of the text before it, unless it begins
         // a paragraph.
-        if (keptText.endsWith(lineBreak))
+        if (closes)
             context_ = 0;
         else if (const char16_t mark = lastStrongMark(keptText))
             context_ = mark;
-        laidOut_ += length;
+        laidOut_ += window.length;
         bottom_ += window.height;
+        done_ = laidOut_ == text.size() && !broken;
         // A window whose every line is kept is drawn as it stands (a short text is one such
         // window): it is not laid out a second time when it is first drawn.
         if (kept == count)
             keepDrawn(windows_.size() - 1, std::move(layout));
         return;
     }
+}
+
+// The characters after `window` that its layout reads on to.
+int LaidOutText::lookahead(const Window& window) const {
+    if (closesParagraph(window))
+        return 0;
+    return lookaheadIn(QStringView(text_->text).mid(window.start + window.length));
+}
+
+// Whether `window` holds the end of its paragraph.
+bool LaidOutText::closesParagraph(const Window& window) const {
+    const int end = window.start + window.length;
+    return end == text_->text.size() || (end > 0 && text_->text[end - 1] == lineBreak);
+}
+
+// The characters of `window` that its layout holds: all but the line break that ends it.
+int LaidOutText::shownLength(const Window& window) const {
+    const int end = window.start + window.length;
+    return window.length - (end > window.start && text_->text[end - 1] == lineBreak ? 1 : 0);
 }
 
 const QTextLayout& LaidOutText::drawn(std::size_t window) const {
@@ -204,7 +270,8 @@ const QTextLayout& LaidOutText::drawn(std::size_t window) const {
         return *drawnCache_.back().second;
     }
     const Window& extent = windows_[window];
-    return keepDrawn(window, layoutOf(extent.start, extent.length, extent.context));
+    return keepDrawn(
+        window, layoutOf(extent.start, shownLength(extent), extent.context, lookahead(extent)));
 }
 
 const QTextLayout& LaidOutText::keepDrawn(std::size_t window,
@@ -230,10 +297,14 @@ void LaidOutText::draw(QPainter* painter, const QPointF& origin, const QRectF& c
         const std::size_t index = std::size_t(window - windows_.cbegin());
         QList<QTextLayout::FormatRange> selected;
         const int from = std::max(selection.start, window->start);
-        const int to = std::min(selection.start + selection.length, window->start + window->length);
+        const int to =
+            std::min(selection.start + selection.length, window->start + shownLength(*window));
         if (from < to)
             selected.append({window->inLayout(from), to - from, selection.format});
-        drawn(index).draw(painter, origin + QPointF(0, window->top), selected, clip);
+        // Not the lines of the characters after the window that it reads on to.
+        const QRectF shown = clip & QRectF(clip.left(), origin.y() + window->top, clip.width(),
+                                           window->height - 0.5);
+        drawn(index).draw(painter, origin + QPointF(0, window->top), selected, shown);
     }
 }
 
@@ -250,7 +321,8 @@ int LaidOutText::hitTest(const QPointF& point, bool* onText) const {
     const QTextLayout& layout = drawn(std::size_t(window - windows_.cbegin()));
     const qreal y = point.y() - window->top;
     int line = 0;
-    while (line + 1 < layout.lineCount() && layout.lineAt(line).rect().bottom() <= y)
+    const int lines = lineCount(std::size_t(window - windows_.cbegin()));
+    while (line + 1 < lines && layout.lineAt(line).rect().bottom() <= y)
         ++line;
     const QTextLine hit = layout.lineAt(line);
     // A point on the edge between two paragraphs is at the end of the upper one, as a text
@@ -300,19 +372,15 @@ LaidOutText::Span LaidOutText::lineAround(int position) const {
     return {window.inText(line.textStart()), window.inText(line.textStart() + line.textLength())};
 }
 
-// The lines of a window: a window that ends after a line break but not the text holds an
-// empty line after it, which is the next window's first.
-int LaidOutText::lineCount(const QTextLayout& layout, const Window& window) const {
-    int count = layout.lineCount();
-    if (window.start + window.length < text_->text.size()) {
-        while (count > 1 && layout.lineAt(count - 1).textStart() >= window.length + window.lead())
-            --count;
-    }
-    return count;
-}
-
+// The lines of a window, without those of the characters after it that it reads on to.
 int LaidOutText::lineCount(std::size_t window) const {
-    return lineCount(drawn(window), windows_[window]);
+    const QTextLayout& layout = drawn(window);
+    const Window& extent = windows_[window];
+    int count = layout.lineCount();
+    while (count > 1 && layout.lineAt(count - 1).textStart() >=
+                            extent.inLayout(extent.start + shownLength(extent)))
+        --count;
+    return count;
 }
 
 std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) const {
@@ -333,22 +401,15 @@ std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) con
 }
 
 // Where a text document places the caret for `x` on a line: as QTextLine::xToCursor does, and
-// right of a window's last line before its last character, as on every line but the text's
-// last, where a line break follows that character.
+// right of a window's last line before its last character, as on every line but the last of a
+// paragraph, where a line break follows that character.
 int LaidOutText::xToCursor(std::size_t window, int line, qreal x) const {
     const QTextLayout& layout = drawn(window);
     const QTextLine shown = layout.lineAt(line);
     const int at = shown.xToCursor(x);
     const Window& extent = windows_[window];
-    const int lineEnd = shown.textStart() + shown.textLength();
-    // A line break that ends a paragraph is no place for the caret: a text document holds it
-    // apart from the paragraph's lines, so the caret stops before it, on either side of a line
-    // that reads from right to left as well.
-    if (at == lineEnd && extent.inText(at) > extent.start &&
-        text_->text[extent.inText(at) - 1] == lineBreak)
-        return extent.inText(at) - 1;
-    if (line == layout.lineCount() - 1 && extent.start + extent.length < text_->text.size() &&
-        at == lineEnd)
+    if (line == lineCount(window) - 1 && !closesParagraph(extent) &&
+        at == shown.textStart() + shown.textLength())
         return extent.inText(layout.previousCursorPosition(at));
     return extent.inText(at);
 }
@@ -400,9 +461,10 @@ void LaidOutText::drawCaret(QPainter* painter, const QPointF& origin, int positi
 QList<LaidOutText::Line> LaidOutText::lines() const {
     QList<Line> result;
     for (const Window& window : windows_) {
+        int count = 0;
         const std::unique_ptr<QTextLayout> layout =
-            layoutOf(window.start, window.length, window.context);
-        for (int index = 0; index < lineCount(*layout, window); ++index) {
+            layoutOf(window.start, shownLength(window), window.context, lookahead(window), &count);
+        for (int index = 0; index < count; ++index) {
             const QTextLine line = layout->lineAt(index);
             const int start = window.inText(line.textStart());
             const int end = window.inText(line.textStart() + line.textLength());

@@ -26,7 +26,8 @@ namespace tarnwick {
 // drawn are laid out again on demand.
 //
 // Each line of the text is a paragraph, laid out, aligned and read in its own direction, and a
-// window holds a part of one paragraph at most. A window that begins inside a paragraph reads
+// window holds a part of one paragraph at most, laid out without the line break that ends it,
+// as a text document lays out a block. A window that begins inside a paragraph reads
 // its characters in the direction of the paragraph's text before it, so that a cut changes
 // the order of nothing.
 class LaidOutText {
@@ -41,7 +42,7 @@ public:
                 const QTextOption& option);
 
     int width() const { return width_; }
-    bool finished() const { return laidOut_ >= text_->text.size(); }
+    bool finished() const { return done_; }
     // Lays out further windows until the text is done or `milliseconds` have passed, at least
     // one window if any is left.
     void layOut(int milliseconds);
@@ -102,11 +103,13 @@ private:
         int inText(int at) const { return std::max(start, start + at - lead()); }
     };
 
-    std::unique_ptr<QTextLayout> layoutOf(int start, int length, char16_t context,
+    std::unique_ptr<QTextLayout> layoutOf(int start, int length, char16_t context, int lookahead,
                                           int* lines = nullptr) const;
     int windowEnd(int start, int size) const;
-    int lineCount(const QTextLayout& layout, const Window& window) const;
     int lineCount(std::size_t window) const;
+    int lookahead(const Window& window) const;
+    bool closesParagraph(const Window& window) const;
+    int shownLength(const Window& window) const;
     int xToCursor(std::size_t window, int line, qreal x) const;
     qreal caretX(const Window& window, const QTextLine& line, int position, int width) const;
     void layOutWindow();
@@ -121,6 +124,7 @@ private:
     QTextOption option_;
     std::vector<Window> windows_;
     int laidOut_ = 0;
+    bool done_ = false;
     qreal bottom_ = 0;
     qreal usedWidth_ = 0;
     // The context of the next window to lay out.

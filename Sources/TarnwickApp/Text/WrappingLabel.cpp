@@ -332,6 +332,17 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
 
 // The keys a text view takes for itself are not taken as a window's shortcuts.
 bool WrappingLabel::event(QEvent* event) {
+    // The view takes the height of a text laid out to the caret only after the layout: the
+    // caret is brought into sight once the label stands where it will.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && caretUnseen_) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (caretUnseen_)
+                    caretUnseen_ = !revealCaret();
+            },
+            Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::ShortcutOverride && selectable_) {
         if (TextControl::takesKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
@@ -394,12 +405,15 @@ void WrappingLabel::keepCaretInSight() {
 }
 
 bool WrappingLabel::revealCaret() {
-    if (!scrollArea())
+    QAbstractScrollArea* area = scrollArea();
+    if (!area)
         return true;
-    if (caretRect(caretPosition()).isNull())
+    const QRect caret = caretRect(caretPosition());
+    if (caret.isNull())
         return false;
-    showPosition(caretPosition());
-    return true;
+    revealInScrollArea(area, this, caret);
+    const QWidget* viewport = area->viewport();
+    return viewport->rect().contains(QRect(mapTo(viewport, caret.topLeft()), caret.size()));
 }
 
 QAbstractScrollArea* WrappingLabel::scrollArea() const {
