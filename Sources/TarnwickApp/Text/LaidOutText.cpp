@@ -25,6 +25,8 @@ constexpr int runsPerWindow = 256;
 // densest text (a window of emphasis every few words holds a few lines, a short paragraph a
 // window of its own), so a repaint lays none out again.
 constexpr qsizetype drawnCharacters = 64 * windowSize;
+// And at most this many windows, which a repaint looks through.
+constexpr std::ptrdiff_t drawnWindows = 256;
 
 const QChar lineBreak = QChar::LineSeparator;
 
@@ -276,12 +278,12 @@ const QTextLayout& LaidOutText::drawn(std::size_t window) const {
 
 const QTextLayout& LaidOutText::keepDrawn(std::size_t window,
                                           std::unique_ptr<QTextLayout> layout) const {
-    qsizetype kept = windows_[window].length;
-    for (const auto& entry : drawnCache_)
-        kept += windows_[entry.first].length;
+    drawnCharacters_ += windows_[window].length;
     auto oldest = drawnCache_.begin();
-    for (; oldest != drawnCache_.end() && kept > drawnCharacters; ++oldest)
-        kept -= windows_[oldest->first].length;
+    for (; oldest != drawnCache_.end() &&
+           (drawnCharacters_ > drawnCharacters || drawnCache_.end() - oldest >= drawnWindows);
+         ++oldest)
+        drawnCharacters_ -= windows_[oldest->first].length;
     drawnCache_.erase(drawnCache_.begin(), oldest);
     drawnCache_.emplace_back(window, std::move(layout));
     return *drawnCache_.back().second;

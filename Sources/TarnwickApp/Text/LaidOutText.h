@@ -131,6 +131,8 @@ private:
     char16_t context_ = 0;
     // The windows drawn last, laid out again, newest last.
     mutable std::vector<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
+    // The characters of the windows kept drawn.
+    mutable qsizetype drawnCharacters_ = 0;
 };
 
 } // namespace tarnwick
