@@ -8,10 +8,10 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QPainter;
 
@@ -122,7 +122,9 @@ private:
     QFont font_;
     int width_;
     QTextOption option_;
-    std::vector<Window> windows_;
+    // A text of short lines has a window a line, millions of them: a deque grows without
+    // copying them, where a vector's doubling would hold the event loop.
+    std::deque<Window> windows_;
     int laidOut_ = 0;
     bool done_ = false;
     qreal bottom_ = 0;
@@ -130,7 +132,7 @@ private:
     // The context of the next window to lay out.
     char16_t context_ = 0;
     // The windows drawn last, laid out again, newest last.
-    mutable std::vector<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
+    mutable std::deque<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
     // The characters of the windows kept drawn.
     mutable qsizetype drawnCharacters_ = 0;
 };
