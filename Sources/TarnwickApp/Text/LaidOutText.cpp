@@ -83,6 +83,10 @@ int lookaheadIn(QStringView rest) {
 LaidOutText::LaidOutText(std::shared_ptr<const StyledText> text, const QFont& font, int width,
                          const QTextOption& option)
     : text_(std::move(text)), font_(font), width_(std::max(width, 1)), option_(option) {
+    // Room for about every window at once: a text of short lines has one a line, millions of
+    // them, which a vector doubling as it went would copy while the event loop waits.
+    const QStringView all(text_->text);
+    windows_.reserve(std::size_t(all.count(lineBreak) + all.size() / (windowSize / 4) + 1));
     if (text_->text.isEmpty()) {
         // An empty text is one empty line high, as a text view shows it.
         const std::unique_ptr<QTextLayout> layout = layoutOf(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -122,16 +123,15 @@ private:
     QFont font_;
     int width_;
     QTextOption option_;
-    // A text of short lines has a window a line, millions of them: a deque grows without
-    // copying them, where a vector's doubling would hold the event loop.
-    std::deque<Window> windows_;
+    std::vector<Window> windows_;
     int laidOut_ = 0;
     bool done_ = false;
     qreal bottom_ = 0;
     qreal usedWidth_ = 0;
     // The context of the next window to lay out.
     char16_t context_ = 0;
-    // The windows drawn last, laid out again, newest last.
+    // The windows drawn last, laid out again, newest last: the oldest leaves with nearly every
+    // window laid out.
     mutable std::deque<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
     // The characters of the windows kept drawn.
     mutable qsizetype drawnCharacters_ = 0;
