@@ -37,13 +37,14 @@ const QList<FontCase> fonts{
 
 const QString source = QStringLiteral("Disk *low* on alpha:\nrun `df -h` **now** & <check>.");
 
-// What a read-only text view in `font` holding the rendered source gives as the HTML of a copy
-// of all of it, without the joiners that hold a command's hyphens.
+// What a read-only text view in `font` holding the rendered source, a paragraph a line, gives as
+// the HTML of a copy of all of it, without the joiners that hold a command's hyphens.
 QString viewCopy(const QFont& font) {
     QTextEdit view;
     view.setReadOnly(true);
     view.setFont(font);
     view.setHtml(renderedHtml(source));
+    breakRenderedLines(view.document());
     view.selectAll();
     QApplication::clipboard()->clear();
     view.copy();

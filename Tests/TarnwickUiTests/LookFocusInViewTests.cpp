@@ -1,4 +1,5 @@
 #include "TarnwickApp/Look/FocusInView.h"
+#include "TarnwickApp/Text/ScrollReveal.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,7 +52,7 @@ int roomAfterReveal(Side side) {
         at.setX(300);
         break;
     }
-    FocusInView::reveal(&area, content, QRect(at, size));
+    revealInScrollArea(&area, content, QRect(at, size));
     const QRect shown(content->mapTo(area.viewport(), at), size);
     EXPECT_TRUE(area.viewport()->rect().contains(shown));
     switch (side) {

@@ -1,6 +1,6 @@
 #include "LabelTexts.h"
-#include "ReferenceView.h"
 #include "ShownText.h"
+#include "SideBySide.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
 #include "TarnwickApp/Text/Rendered.h"
@@ -23,28 +23,6 @@ namespace tarnwick {
 namespace {
 
 constexpr int width = 360;
-
-// A label and a read-only text view of the same text side by side, each at its text's height,
-// laid out to its end, in an active window.
-struct SideBySide {
-    SideBySide(const QString& text, Format format) {
-        label = makeLabel(text, format, font(TextStyle::body), Theme::text(), true, &window);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
-        label->setGeometry(0, 0, width, label->heightForWidth(width));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
-        label->setGeometry(0, 0, width, label->heightForWidth(width));
-        view = referenceView(label, format, &window);
-        view->move(width + 20, 0);
-        view->show();
-        window.resize(2 * width + 40, std::max(label->height(), view->height()));
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-    QWidget window;
-    WrappingLabel* label = nullptr;
-    QTextEdit* view = nullptr;
-};
 
 // A point at a share of a widget's width and height.
 QPoint pointAt(const QWidget* target, qreal x, qreal y) {
@@ -199,7 +177,7 @@ TEST(LabelCaret, CharactersAndWordsAreTheTextViewsAnywhere) {
     }
 }
 
-// Questions are a paragraph a line; an answer is one paragraph.
+// Questions and answers alike are a paragraph a line.
 const LabelText directedTexts[] = {
     {"left to right", QStringLiteral("Is the disk full on alpha?\nRun df now."), Format::plain},
     {"right to left", QStringLiteral("האם הדיסק מלא?\nבדוק את השרת עכשיו."), Format::plain},
@@ -432,6 +410,46 @@ TEST(LabelCaret, TheScrollAreaKeepsTheCaretInSight) {
         EXPECT_TRUE(caretShown());
         EXPECT_LT(area.verticalScrollBar()->value(),
                   label->y() + label->fontMetrics().lineSpacing());
+    }
+}
+
+// A caret sent by a key beyond the part of a long answer laid out so far is drawn and brought
+// into sight once the text is laid out that far; a page down lands on a line laid out and
+// shows at once.
+TEST(LabelCaret, ACaretBeyondTheLaidOutPartIsShownOnceLaidOut) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    WrappingLabel* label =
+        makeLabel(QStringLiteral("- a line of a long answer\n").repeated(20000), Format::rendered,
+                  font(TextStyle::body), Theme::text(), true, column);
+    layout->addWidget(label);
+    QScrollArea area;
+    area.setWidget(column);
+    area.setWidgetResizable(true);
+    area.resize(width, 300);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrappingOf(label)->rendering(); }, 60000));
+    label->setFocus(Qt::TabFocusReason);
+    const WrappingLabel* wrapping = wrappingOf(label);
+    const auto caretShown = [&] {
+        const QRect caret = wrapping->caretRect(wrapping->caretPosition());
+        return !caret.isNull() &&
+               area.viewport()->rect().contains(
+                   QRect(label->mapTo(area.viewport(), caret.topLeft()), caret.size()));
+    };
+    for (const Sequence& sequence : {Sequence{"end of text", {{K::MoveToEndOfDocument}}},
+                                     Sequence{"page down", {{K::MoveToNextPage}}},
+                                     Sequence{"select to end", {{K::SelectEndOfDocument}}}}) {
+        SCOPED_TRACE(sequence.name);
+        press(label, {{K::MoveToStartOfDocument}});
+        ASSERT_TRUE(QTest::qWaitFor(caretShown, 5000));
+        label->setFont(font(TextStyle::callout));
+        label->setFont(font(TextStyle::body));
+        ASSERT_FALSE(wrapping->complete());
+        press(label, sequence.presses);
+        EXPECT_TRUE(QTest::qWaitFor(caretShown, 60000));
     }
 }
 

@@ -15,10 +15,13 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -280,6 +283,47 @@ TEST(LabelSelection, DrawsTheSelectionAsTheTextView) {
     drawn.label->clearFocus();
     EXPECT_EQ(drawn.label->grab().toImage(), holder->grab().toImage());
     EXPECT_NE(drawn.label->grab().toImage(), unselected);
+}
+
+// Dragging a selection past the bottom or the top edge of the view the label is in scrolls the
+// view a line at a time and extends the selection with it, as a text view does, until the
+// button is released.
+TEST(LabelSelection, DraggingPastTheEdgeScrollsTheView) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    WrappingLabel* label =
+        makeLabel(QStringLiteral("- a line of the answer\n").repeated(200), Format::rendered,
+                  font(TextStyle::body), Theme::text(), true, column);
+    layout->addWidget(label);
+    area.setWidget(column);
+    area.resize(width, 240);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wrappingOf(label)->complete(); }, 60000));
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto inLabel = [&](int viewportY) {
+        return label->mapFrom(area.viewport(), QPoint(40, viewportY));
+    };
+    QTest::mousePress(label, Qt::LeftButton, {}, inLabel(20));
+    const int anchor = wrappingOf(label)->caretPosition();
+    QTest::mouseMove(label, inLabel(area.viewport()->height() + 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 60; }, 5000));
+    const int scrolled = bar->value();
+    const int reached = wrappingOf(label)->caretPosition();
+    // The selection reaches the line under the pointer, below the view's bottom edge.
+    EXPECT_EQ(reached, wrappingOf(label)->positionAt(inLabel(area.viewport()->height() + 30)));
+    EXPECT_EQ(wrappingOf(label)->selectionAnchor(), anchor);
+    QTest::mouseMove(label, inLabel(-30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() < scrolled - 20; }, 5000));
+    EXPECT_LT(wrappingOf(label)->caretPosition(), reached);
+    QTest::mouseRelease(label, Qt::LeftButton, {}, inLabel(-30));
+    const int released = bar->value();
+    QTest::qWait(300);
+    EXPECT_EQ(bar->value(), released);
 }
 
 // Set in the program that the test below starts on an X server of its own.

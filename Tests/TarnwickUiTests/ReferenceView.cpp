@@ -60,10 +60,12 @@ QTextEdit* referenceView(const WrappingLabel* label, Format format, QWidget* par
     view->document()->setDefaultTextOption(option);
     const bool rich = format == Format::rendered;
     view->setProperty(renderedProperty, rich);
-    if (rich)
+    if (rich) {
         view->setHtml(renderedHtml(label->text()));
-    else
+        breakRenderedLines(view->document());
+    } else {
         view->setPlainText(label->text());
+    }
     // As wide as the label's text first, then as tall as the text is at that width.
     const int width = label->contentsRect().width();
     view->resize(width, 1);

@@ -3,6 +3,9 @@
 #include "TarnwickApp/Text/HtmlEscape.h"
 #include "TarnwickApp/Text/Rendered.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 namespace tarnwick {
 
 QString renderedHtml(const QString& source) {
@@ -36,6 +39,15 @@ QString renderedHtml(const QString& source) {
     appendPlain(at, int(text.text.size()));
     html += QStringLiteral("</span>");
     return html;
+}
+
+void breakRenderedLines(QTextDocument* document) {
+    const QString lineBreak(QChar::LineSeparator);
+    for (QTextCursor at = document->find(lineBreak); !at.isNull();
+         at = document->find(lineBreak, at)) {
+        at.removeSelectedText();
+        at.insertBlock();
+    }
 }
 
 } // namespace tarnwick

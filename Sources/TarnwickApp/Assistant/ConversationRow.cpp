@@ -4,9 +4,11 @@
 #include "TarnwickApp/Look/FocusRing.h"
 #include "TarnwickApp/Look/TextStyle.h"
 #include "TarnwickApp/Look/Theme.h"
+#include "TarnwickApp/Text/StyledText.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextLayout>
 
 namespace tarnwick {
@@ -17,24 +19,41 @@ constexpr int verticalPadding = 4;
 constexpr int leadingPadding = 6;
 constexpr int maximumLines = 2;
 
-// The title laid out on at most two lines, the second cut short with an ellipsis.
-QStringList titleLines(const QString& title, const QFont& font, int width) {
-    QTextLayout layout(title, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maximumLines - 1) {
-            const QString rest = title.mid(line.textStart()).simplified();
-            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
-            break;
+struct TitleLine {
+    QString text;
+    Qt::LayoutDirection direction;
+};
+
+// The title laid out on at most two lines, the second cut short with an ellipsis; each line of
+// the title a paragraph that reads in its own direction.
+QList<TitleLine> titleLines(const QString& title, const QFont& font, int width) {
+    const StyledText paragraphs = plainStyledText(title);
+    const QStringView text(paragraphs.text);
+    QList<TitleLine> lines;
+    for (qsizetype start = 0; start <= text.size() && lines.size() < maximumLines;) {
+        const int end = paragraphs.paragraphAround(int(start)).end;
+        const Qt::LayoutDirection direction = paragraphs.directionAt(int(start));
+        QTextLayout layout(text.mid(start, end - start).toString(), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(direction);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const qsizetype at = start + line.textStart();
+            if (lines.size() == maximumLines - 1) {
+                const QString rest = text.mid(at).toString().replace(QChar::LineSeparator, u' ');
+                lines.append(
+                    {QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width),
+                     direction});
+                break;
+            }
+            lines.append({text.mid(at, line.textLength()).trimmed().toString(), direction});
         }
-        lines.append(title.mid(line.textStart(), line.textLength()).trimmed());
+        layout.endLayout();
+        start = end + 1;
     }
-    layout.endLayout();
     return lines;
 }
 
@@ -95,11 +114,14 @@ void ConversationRow::paintEvent(QPaintEvent*) {
         color = Theme::muted();
     painter.setPen(color);
     const QRect area = textRect(rect());
-    const QStringList lines = titleLines(title_, font(), area.width());
     int y = area.top();
-    for (const QString& line : lines) {
-        painter.drawText(QRect(area.left(), y, area.width(), fontMetrics().lineSpacing()),
-                         Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    for (const TitleLine& line : titleLines(title_, font(), area.width())) {
+        QTextOption option(QStyle::visualAlignment(line.direction, Qt::AlignLeft) |
+                           Qt::AlignVCenter);
+        option.setTextDirection(line.direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        painter.drawText(QRectF(area.left(), y, area.width(), fontMetrics().lineSpacing()),
+                         line.text, option);
         y += fontMetrics().lineSpacing();
     }
 }

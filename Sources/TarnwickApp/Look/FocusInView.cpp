@@ -1,44 +1,16 @@
 #include "TarnwickApp/Look/FocusInView.h"
 
 #include "TarnwickApp/Look/FocusRing.h"
+#include "TarnwickApp/Text/ScrollReveal.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QScrollBar>
 
 namespace tarnwick {
-namespace {
-
-// Room kept between what is revealed and the edge of the visible area.
-constexpr int margin = 8;
-
-// How far to move a span [start, end) so that it lies within [0, length).
-int distance(int start, int end, int length) {
-    if (end - start > length || start < 0)
-        return start;
-    if (end > length)
-        return end - length;
-    return 0;
-}
-
-} // namespace
 
 FocusInView::FocusInView(QAbstractScrollArea* area) : QObject(area), area_(area) {
     qApp->installEventFilter(this);
-}
-
-void FocusInView::reveal(QAbstractScrollArea* area, const QWidget* widget, const QRect& rect) {
-    const QWidget* viewport = area->viewport();
-    const QRect shown(widget->mapTo(viewport, rect.topLeft()), rect.size());
-    const QRect wanted = shown.adjusted(-margin, -margin, margin, margin);
-    QScrollBar* vertical = area->verticalScrollBar();
-    vertical->setValue(vertical->value() +
-                       distance(wanted.top(), wanted.top() + wanted.height(), viewport->height()));
-    QScrollBar* horizontal = area->horizontalScrollBar();
-    horizontal->setValue(horizontal->value() + distance(wanted.left(),
-                                                        wanted.left() + wanted.width(),
-                                                        viewport->width()));
 }
 
 bool FocusInView::eventFilter(QObject* watched, QEvent* event) {
@@ -46,7 +18,7 @@ bool FocusInView::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         const bool byKeys = isKeyboardFocusReason(static_cast<QFocusEvent*>(event)->reason());
         if (byKeys && area_->viewport()->isAncestorOf(widget))
-            reveal(area_, widget, widget->rect());
+            revealInScrollArea(area_, widget, widget->rect());
     }
     return QObject::eventFilter(watched, event);
 }

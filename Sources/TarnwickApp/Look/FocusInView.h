@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QRect>
 
 class QAbstractScrollArea;
 class QWidget;
@@ -16,11 +15,6 @@ class FocusInView : public QObject {
 public:
     // Lives as long as `area`.
     explicit FocusInView(QAbstractScrollArea* area);
-
-    // Scrolls `area` the least distance that shows `rect`, given in `widget`'s coordinates,
-    // or its top edge when it is taller than the visible area. For a control that keeps a
-    // part of itself in sight, such as a caret.
-    static void reveal(QAbstractScrollArea* area, const QWidget* widget, const QRect& rect);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -70,8 +70,14 @@ QString documentHtml(const StyledText& text, const QFont& font, int start, int e
     cursor.beginEditBlock();
     cursor.setBlockFormat(paragraph.block);
     cursor.setBlockCharFormat(paragraph.blockCharacters);
+    // Each line is a paragraph of its own.
     forEachRun(text, start, end, [&](int from, int to, const QTextLayout::FormatRange* run) {
-        cursor.insertText(text.text.mid(from, to - from), run ? run->format : paragraph.plain);
+        const QStringList lines = text.text.mid(from, to - from).split(QChar::LineSeparator);
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            if (line > 0)
+                cursor.insertBlock(paragraph.block, paragraph.blockCharacters);
+            cursor.insertText(lines[line], run ? run->format : paragraph.plain);
+        }
         return true;
     });
     cursor.endEditBlock();
@@ -128,7 +134,8 @@ HtmlFrame htmlFrame(const QFont& font) {
 std::optional<QString> copiedHtml(const StyledText& text, int start, int end,
                                   const HtmlFrame& frame, const std::atomic<bool>* cancelled) {
     const QStringView part = QStringView(text.text).mid(start, end - start);
-    if (part.contains(QChar::ParagraphSeparator) || part.contains(u'\n') || part.contains(u'\r'))
+    if (part.contains(QChar::ParagraphSeparator) || part.contains(QChar::LineSeparator) ||
+        part.contains(u'\n') || part.contains(u'\r'))
         return std::nullopt;
     QString html;
     html.reserve(frame.before.size() + part.size() + frame.after.size());

@@ -1,12 +1,12 @@
 #include "TarnwickApp/Text/LabelCaret.h"
 
+#include "TarnwickApp/Text/CharacterBounds.h"
+#include "TarnwickApp/Text/WordSeparators.h"
+
 #include <QKeyEvent>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <array>
 #include <iterator>
-#include <string_view>
 
 namespace tarnwick {
 namespace {
@@ -39,53 +39,6 @@ const Binding bindings[] = {
 // How long one key may lay out lines the caret moves to, all its steps together; the rest
 // follows a slice at a time.
 constexpr int layoutMilliseconds = 20;
-// Characters read at first around the caret for its next or previous character.
-constexpr int clusterRead = 64;
-
-// The end of the character (a cluster of code points) that starts at `position`: read from a
-// part of the text that begins there, longer only while the cluster fills it.
-int nextCharacter(const QString& text, int position) {
-    const int size = int(text.size());
-    if (position >= size)
-        return position;
-    for (int read = clusterRead;; read *= 2) {
-        const int length = std::min(read, size - position);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + position,
-                                   length);
-        const qsizetype next = finder.toNextBoundary();
-        if (next > 0 && (next < length || position + length == size))
-            return position + int(next);
-    }
-}
-
-// The start of the character that ends at `position`: read from a part of the text that ends
-// there, longer only while the cluster fills it.
-int previousCharacter(const QString& text, int position) {
-    if (position <= 0)
-        return 0;
-    for (int read = clusterRead;; read *= 2) {
-        const int start = std::max(0, position - read);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + start,
-                                   position - start);
-        finder.toEnd();
-        const qsizetype previous = finder.toPreviousBoundary();
-        if (previous > 0 || start == 0)
-            return start + int(std::max<qsizetype>(previous, 0));
-    }
-}
-
-// The characters at which a text layout ends a word besides spaces. Asked of every character
-// of a run a word move passes over: a table, not a search.
-bool separatesWords(QChar c) {
-    static const std::array<bool, 128> separators = [] {
-        std::array<bool, 128> table{};
-        for (const char separator : std::string_view(".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\"))
-            table[std::size_t(separator)] = true;
-        return table;
-    }();
-    return c.unicode() < separators.size() && separators[c.unicode()];
-}
-
 // Where a text layout's next word starts within [position, end): past the run of separators
 // or of word characters at `position`, then past the spaces after it.
 int nextWord(const QString& text, int position, int end) {
@@ -276,13 +229,14 @@ LabelCaret::Key LabelCaret::atTheEdge(LaidOutText& laidOut, int position, Key ke
 }
 
 // The end of the line as a text cursor finds it: before the space that a line break follows,
-// unless the line is the last.
+// unless the line is the last of its paragraph.
 int LabelCaret::lineEnd(const LaidOutText& laidOut, const SelectableText& units, int position) {
     const LaidOutText::Span line = laidOut.lineAround(position);
     if (line.start == line.end)
         return units.blockAt(position).end;
     const int end = std::min(line.end, units.size());
-    if (end < units.size() && units.text()[end - 1].isSpace())
+    const QString& text = units.text();
+    if (end < units.size() && text[end] != QChar::LineSeparator && text[end - 1].isSpace())
         return end - 1;
     return end;
 }

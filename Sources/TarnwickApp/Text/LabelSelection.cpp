@@ -138,8 +138,7 @@ int LabelSelection::extendByParagraphs(const Text& text, int position) {
 }
 
 int LabelSelection::hitTest(const Text& text, const QPointF& point, bool* onText) {
-    return text.laidOut.hitTest(
-        point, onText, [&text](int position) { return text.units.endsParagraph(position); });
+    return text.laidOut.hitTest(point, onText);
 }
 
 bool LabelSelection::tripleClickDue(const QPointF& point) const {

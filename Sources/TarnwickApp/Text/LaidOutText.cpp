@@ -1,10 +1,11 @@
 #include "TarnwickApp/Text/LaidOutText.h"
 
+#include "TarnwickApp/Text/CharacterBounds.h"
+
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -20,33 +21,61 @@ constexpr int windowSize = 2048;
 constexpr int longestWindow = 16 * 1024;
 // Style runs laid out at a time.
 constexpr int runsPerWindow = 256;
-// Windows whose drawn layout is kept: more than a tall screen shows of the densest text (a
-// window of emphasis every few words holds a few lines), so a repaint lays none out again.
-constexpr std::size_t drawnWindows = 64;
-// Characters read around a cut to find where a character ends: more than any cluster but a
-// pathological one holds.
-constexpr int clusterRead = 64;
+// Characters of the windows whose drawn layout is kept: more than a tall screen shows of the
+// densest text (a window of emphasis every few words holds a few lines, a short paragraph a
+// window of its own), so a repaint lays none out again.
+constexpr qsizetype drawnCharacters = 64 * windowSize;
+// And at most this many windows, which a repaint looks through.
+constexpr std::ptrdiff_t drawnWindows = 256;
 
-// Whether a character (a cluster of code points) ends at `position`.
-bool endsCharacter(const QString& text, int position) {
-    const int from = std::max(0, position - clusterRead);
-    const int to = int(std::min<qsizetype>(text.size(), position + clusterRead));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
-    finder.setPosition(position - from);
-    return finder.isAtBoundary();
+const QChar lineBreak = QChar::LineSeparator;
+
+// The mark of the direction of the last character of a strong direction in `part`; 0 when it
+// holds none.
+char16_t lastStrongMark(QStringView part) {
+    for (qsizetype index = part.size(); index > 0; --index) {
+        char32_t c = part[index - 1].unicode();
+        if (QChar::isLowSurrogate(c) && index > 1 && part[index - 2].isHighSurrogate()) {
+            c = QChar::surrogateToUcs4(part[index - 2], part[index - 1]);
+            --index;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return 0x200E;
+        case QChar::DirR:
+            return 0x200F;
+        case QChar::DirAL:
+            return 0x061C;
+        default:
+            break;
+        }
+    }
+    return 0;
 }
 
-// The last position after `start` and at most `end` where a character ends; `end` itself when
-// the character there began before the part read, too long to keep whole.
-int characterEndBefore(const QString& text, int start, int end) {
-    const int from = std::max(start, end - clusterRead);
-    const int to = int(std::min<qsizetype>(text.size(), end + clusterRead));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
-    finder.setPosition(end - from);
-    if (finder.isAtBoundary())
-        return end;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous > 0 ? from + int(previous) : end;
+// Characters read after a window for the first one that decides how the neutral characters at
+// its end read.
+constexpr int contextRead = 64;
+
+// How many characters from the start of `rest` to read with a window that ends there: up to the
+// first of a strong direction or a number, which the neutral characters before it take their
+// direction from, and on to the end of its word, so that the window's lines break as they
+// would before the whole text; none when the part read holds none.
+int lookaheadIn(QStringView rest) {
+    const qsizetype read = std::min<qsizetype>(rest.size(), contextRead);
+    qsizetype index = 0;
+    const auto decides = [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL ||
+               direction == QChar::DirEN || direction == QChar::DirAN;
+    };
+    while (index < read && rest[index] != lineBreak && !decides(rest[index]))
+        ++index;
+    if (index == read || rest[index] == lineBreak)
+        return 0;
+    while (index < read && !rest[index].isSpace())
+        ++index;
+    return int(index);
 }
 
 } // namespace
@@ -54,11 +83,16 @@ int characterEndBefore(const QString& text, int start, int end) {
 LaidOutText::LaidOutText(std::shared_ptr<const StyledText> text, const QFont& font, int width,
                          const QTextOption& option)
     : text_(std::move(text)), font_(font), width_(std::max(width, 1)), option_(option) {
+    // Room for about every window at once: a text of short lines has one a line, millions of
+    // them, which a vector doubling as it went would copy while the event loop waits.
+    const QStringView all(text_->text);
+    windows_.reserve(std::size_t(all.count(lineBreak) + all.size() / (windowSize / 4) + 1));
     if (text_->text.isEmpty()) {
         // An empty text is one empty line high, as a text view shows it.
-        const std::unique_ptr<QTextLayout> layout = layoutOf(0, 0);
-        windows_.push_back({0, 0, 0, layout->boundingRect().height()});
+        const std::unique_ptr<QTextLayout> layout = layoutOf(0, 0, 0, 0);
+        windows_.push_back({0, 0, 0, layout->boundingRect().height(), 0});
         bottom_ = windows_.back().height;
+        done_ = true;
     }
 }
 
@@ -84,11 +118,19 @@ qreal LaidOutText::height() const {
 }
 
 // Lays out the characters [start, start + length) as lines of the label's width, one below
-// the other; `lines`, if given, gets how many.
-std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* lines) const {
-    auto layout = std::make_unique<QTextLayout>(text_->text.mid(start, length), font_);
-    // Each paragraph reads, aligns and takes its caret in its own direction; a window holds
-    // paragraphs of one direction only.
+// the other, after the mark `context` if any and before the `lookahead` characters after them,
+// which only decide how the last ones read; `lines`, if given, gets how many lines the
+// characters take.
+std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, char16_t context,
+                                                   int lookahead, int* lines) const {
+    const int lead = context ? 1 : 0;
+    QString part;
+    part.reserve(length + lead + lookahead);
+    if (context)
+        part.append(QChar(context));
+    part.append(QStringView(text_->text).mid(start, length + lookahead));
+    auto layout = std::make_unique<QTextLayout>(part, font_);
+    // The paragraph reads, aligns and takes its caret in its own direction.
     QTextOption option = option_;
     const Qt::LayoutDirection direction = text_->directionAt(start);
     option.setTextDirection(direction);
@@ -101,10 +143,10 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* l
                                   [](int at, const QTextLayout::FormatRange& format) {
                                       return at < format.start + format.length;
                                   });
-    for (; range != all.cend() && range->start < start + length; ++range) {
+    for (; range != all.cend() && range->start < start + length + lookahead; ++range) {
         const int from = std::max(range->start, start);
-        const int to = std::min(range->start + range->length, start + length);
-        formats.append({from - start, to - from, range->format});
+        const int to = std::min(range->start + range->length, start + length + lookahead);
+        formats.append({from - start + lead, to - from, range->format});
     }
     layout->setFormats(formats);
     layout->beginLayout();
@@ -116,7 +158,8 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* l
         line.setLineWidth(width_);
         line.setPosition(QPointF(0, y));
         y += line.height();
-        ++count;
+        if (count == 0 || line.textStart() < length + lead)
+            ++count;
     }
     layout->endLayout();
     if (lines)
@@ -126,14 +169,16 @@ std::unique_ptr<QTextLayout> LaidOutText::layoutOf(int start, int length, int* l
 
 // Where a window that begins at `start` ends: after `size` characters or as many style
 // runs, whichever comes first, for each run costs layout time of its own, and at the latest
-// where paragraphs of another direction begin; and there after the last space or line break
-// in its second half, so that cutting it there moves no line break before it; elsewhere only
-// when there is none, and then where a character ends, never inside one.
+// after the line break that ends its paragraph; and there after the last space in its second
+// half, so that cutting it there moves no line break before it; elsewhere only when there is
+// none, and then where a character ends, never inside one.
 int LaidOutText::windowEnd(int start, int size) const {
     const QString& text = text_->text;
     const auto& formats = text_->formats;
     int end = int(std::min<qsizetype>(start + size, text.size()));
-    end = std::min(end, text_->directionEnd(start));
+    const qsizetype paragraphEnd = QStringView(text).mid(start, end - start).indexOf(lineBreak);
+    if (paragraphEnd >= 0)
+        end = start + int(paragraphEnd) + 1;
     const auto first = std::upper_bound(formats.cbegin(), formats.cend(), start,
                                         [](int at, const QTextLayout::FormatRange& format) {
                                             return at < format.start + format.length;
@@ -141,7 +186,7 @@ int LaidOutText::windowEnd(int start, int size) const {
     const qsizetype runs = qsizetype(runsPerWindow) * (size / windowSize);
     if (formats.cend() - first > runs)
         end = std::min(end, std::max(start + 1, (first + runs)->start));
-    if (end == text.size() || end == text_->directionEnd(start))
+    if (end == text.size() || text[end - 1] == lineBreak)
         return end;
     for (int index = end; index > start + (end - start) / 2; --index) {
         if (text[index - 1].isSpace() && endsCharacter(text, index))
@@ -154,28 +199,73 @@ int LaidOutText::windowEnd(int start, int size) const {
 // the next window begins with that line.
 void LaidOutText::layOutWindow() {
     const QString& text = text_->text;
+    if (laidOut_ == text.size()) {
+        // The empty paragraph after a line break that ends the text.
+        std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, 0, 0, 0);
+        windows_.push_back({laidOut_, 0, bottom_, layout->boundingRect().height(), 0});
+        bottom_ += windows_.back().height;
+        done_ = true;
+        keepDrawn(windows_.size() - 1, std::move(layout));
+        return;
+    }
+    // The text before a window that begins with a character of a strong direction decides
+    // nothing in it: only one that begins otherwise is led by its mark.
+    const QChar::Direction first = text[laidOut_].direction();
+    const bool led = first != QChar::DirL && first != QChar::DirR && first != QChar::DirAL;
+    const char16_t context = led ? context_ : 0;
     for (int size = windowSize;; size *= 2) {
         const int end = windowEnd(laidOut_, size);
+        const bool broken = text[end - 1] == lineBreak;
+        const bool closes = end == text.size() || broken;
+        const int shown = end - (broken ? 1 : 0);
         int count = 0;
-        std::unique_ptr<QTextLayout> layout = layoutOf(laidOut_, end - laidOut_, &count);
-        const bool last = end == text.size();
-        if (!last && count < 2 && size < longestWindow)
+        std::unique_ptr<QTextLayout> layout =
+            layoutOf(laidOut_, shown - laidOut_, context, 0, &count);
+        if (!closes && count < 2 && size < longestWindow)
             continue;
-        const int kept = last || count < 2 ? count : count - 1;
+        const int kept = closes || count < 2 ? count : count - 1;
         const QTextLine final = layout->lineAt(kept - 1);
-        const int length = final.textStart() + final.textLength();
-        const qreal height = final.y() + final.height();
+        Window window{laidOut_, end - laidOut_, bottom_, final.y() + final.height(), context};
+        if (!closes)
+            window.length = window.inText(final.textStart() + final.textLength()) - laidOut_;
         for (int index = 0; index < kept; ++index)
             usedWidth_ = std::max(usedWidth_, layout->lineAt(index).naturalTextWidth());
-        windows_.push_back({laidOut_, length, bottom_, height});
-        laidOut_ += length;
-        bottom_ += height;
+        windows_.push_back(window);
+        const QStringView keptText = QStringView(text).mid(laidOut_, window.length);
+        // The next window reads on in the direction of the text before it, unless it begins
+        // a paragraph.
+        if (closes)
+            context_ = 0;
+        else if (const char16_t mark = lastStrongMark(keptText))
+            context_ = mark;
+        laidOut_ += window.length;
+        bottom_ += window.height;
+        done_ = laidOut_ == text.size() && !broken;
         // A window whose every line is kept is drawn as it stands (a short text is one such
         // window): it is not laid out a second time when it is first drawn.
         if (kept == count)
             keepDrawn(windows_.size() - 1, std::move(layout));
         return;
     }
+}
+
+// The characters after `window` that its layout reads on to.
+int LaidOutText::lookahead(const Window& window) const {
+    if (closesParagraph(window))
+        return 0;
+    return lookaheadIn(QStringView(text_->text).mid(window.start + window.length));
+}
+
+// Whether `window` holds the end of its paragraph.
+bool LaidOutText::closesParagraph(const Window& window) const {
+    const int end = window.start + window.length;
+    return end == text_->text.size() || (end > 0 && text_->text[end - 1] == lineBreak);
+}
+
+// The characters of `window` that its layout holds: all but the line break that ends it.
+int LaidOutText::shownLength(const Window& window) const {
+    const int end = window.start + window.length;
+    return window.length - (end > window.start && text_->text[end - 1] == lineBreak ? 1 : 0);
 }
 
 const QTextLayout& LaidOutText::drawn(std::size_t window) const {
@@ -186,13 +276,19 @@ const QTextLayout& LaidOutText::drawn(std::size_t window) const {
         return *drawnCache_.back().second;
     }
     const Window& extent = windows_[window];
-    return keepDrawn(window, layoutOf(extent.start, extent.length));
+    return keepDrawn(
+        window, layoutOf(extent.start, shownLength(extent), extent.context, lookahead(extent)));
 }
 
 const QTextLayout& LaidOutText::keepDrawn(std::size_t window,
                                           std::unique_ptr<QTextLayout> layout) const {
-    if (drawnCache_.size() == drawnWindows)
-        drawnCache_.erase(drawnCache_.begin());
+    drawnCharacters_ += windows_[window].length;
+    auto oldest = drawnCache_.begin();
+    for (; oldest != drawnCache_.end() &&
+           (drawnCharacters_ > drawnCharacters || drawnCache_.end() - oldest >= drawnWindows);
+         ++oldest)
+        drawnCharacters_ -= windows_[oldest->first].length;
+    drawnCache_.erase(drawnCache_.begin(), oldest);
     drawnCache_.emplace_back(window, std::move(layout));
     return *drawnCache_.back().second;
 }
@@ -207,15 +303,18 @@ void LaidOutText::draw(QPainter* painter, const QPointF& origin, const QRectF& c
         const std::size_t index = std::size_t(window - windows_.cbegin());
         QList<QTextLayout::FormatRange> selected;
         const int from = std::max(selection.start, window->start);
-        const int to = std::min(selection.start + selection.length, window->start + window->length);
+        const int to =
+            std::min(selection.start + selection.length, window->start + shownLength(*window));
         if (from < to)
-            selected.append({from - window->start, to - from, selection.format});
-        drawn(index).draw(painter, origin + QPointF(0, window->top), selected, clip);
+            selected.append({window->inLayout(from), to - from, selection.format});
+        // Not the lines of the characters after the window that it reads on to.
+        const QRectF shown = clip & QRectF(clip.left(), origin.y() + window->top, clip.width(),
+                                           window->height - 0.5);
+        drawn(index).draw(painter, origin + QPointF(0, window->top), selected, shown);
     }
 }
 
-int LaidOutText::hitTest(const QPointF& point, bool* onText,
-                         const std::function<bool(int)>& endsParagraph) const {
+int LaidOutText::hitTest(const QPointF& point, bool* onText) const {
     if (onText)
         *onText = false;
     if (windows_.empty() || point.y() < 0)
@@ -228,17 +327,20 @@ int LaidOutText::hitTest(const QPointF& point, bool* onText,
     const QTextLayout& layout = drawn(std::size_t(window - windows_.cbegin()));
     const qreal y = point.y() - window->top;
     int line = 0;
-    while (line + 1 < layout.lineCount() && layout.lineAt(line).rect().bottom() <= y)
+    const int lines = lineCount(std::size_t(window - windows_.cbegin()));
+    while (line + 1 < lines && layout.lineAt(line).rect().bottom() <= y)
         ++line;
     const QTextLine hit = layout.lineAt(line);
-    const int before = window->start + hit.textStart() - 1;
-    if (y == hit.y() && before >= 0 && endsParagraph && endsParagraph(before))
+    // A point on the edge between two paragraphs is at the end of the upper one, as a text
+    // document places it.
+    const int before = window->inText(hit.textStart()) - 1;
+    if (y == hit.y() && before >= 0 && text_->text[before] == lineBreak)
         return before;
     if (onText) {
         const QRectF natural = hit.naturalTextRect();
         *onText = natural.left() <= point.x() && point.x() <= natural.right();
     }
-    return window->start + xToCursor(std::size_t(window - windows_.cbegin()), line, point.x());
+    return xToCursor(std::size_t(window - windows_.cbegin()), line, point.x());
 }
 
 // The window whose lines hold `position`; the end of the text is in the last one.
@@ -251,17 +353,17 @@ std::size_t LaidOutText::windowAt(int position) const {
 // The window that holds `position` and its line there, invalid where none is laid out.
 std::pair<std::size_t, QTextLine> LaidOutText::lineOf(int position) const {
     const std::size_t index = windowAt(position);
-    return {index, drawn(index).lineForTextPosition(position - windows_[index].start)};
+    return {index, drawn(index).lineForTextPosition(windows_[index].inLayout(position))};
 }
 
 LaidOutText::Caret LaidOutText::caretAt(int position) const {
     if (windows_.empty())
         return {0, 0};
     const auto [index, line] = lineOf(position);
-    const int start = windows_[index].start;
+    const Window& window = windows_[index];
     if (!line.isValid())
-        return {start, 0};
-    return {start + line.textStart(), line.cursorToX(position - start)};
+        return {window.start, 0};
+    return {window.inText(line.textStart()), line.cursorToX(window.inLayout(position))};
 }
 
 bool LaidOutText::holds(int position) const {
@@ -270,25 +372,21 @@ bool LaidOutText::holds(int position) const {
 
 LaidOutText::Span LaidOutText::lineAround(int position) const {
     const auto [index, line] = lineOf(position);
-    const int start = windows_[index].start;
+    const Window& window = windows_[index];
     if (!line.isValid())
         return {position, position};
-    return {start + line.textStart(), start + line.textStart() + line.textLength()};
+    return {window.inText(line.textStart()), window.inText(line.textStart() + line.textLength())};
 }
 
-// The lines of a window: a window that ends after a line break but not the text holds an
-// empty line after it, which is the next window's first.
-int LaidOutText::lineCount(const QTextLayout& layout, const Window& window) const {
-    int count = layout.lineCount();
-    if (window.start + window.length < text_->text.size()) {
-        while (count > 1 && layout.lineAt(count - 1).textStart() >= window.length)
-            --count;
-    }
-    return count;
-}
-
+// The lines of a window, without those of the characters after it that it reads on to.
 int LaidOutText::lineCount(std::size_t window) const {
-    return lineCount(drawn(window), windows_[window]);
+    const QTextLayout& layout = drawn(window);
+    const Window& extent = windows_[window];
+    int count = layout.lineCount();
+    while (count > 1 && layout.lineAt(count - 1).textStart() >=
+                            extent.inLayout(extent.start + shownLength(extent)))
+        --count;
+    return count;
 }
 
 std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) const {
@@ -305,28 +403,21 @@ std::optional<int> LaidOutText::lineBeside(int position, bool down, qreal x) con
         ++index;
         number = 0;
     }
-    return windows_[index].start + xToCursor(index, number, x);
+    return xToCursor(index, number, x);
 }
 
 // Where a text document places the caret for `x` on a line: as QTextLine::xToCursor does, and
-// right of a window's last line before its last character, as on every line but the text's
-// last, where a line break follows that character.
+// right of a window's last line before its last character, as on every line but the last of a
+// paragraph, where a line break follows that character.
 int LaidOutText::xToCursor(std::size_t window, int line, qreal x) const {
     const QTextLayout& layout = drawn(window);
     const QTextLine shown = layout.lineAt(line);
-    const int position = shown.xToCursor(x);
+    const int at = shown.xToCursor(x);
     const Window& extent = windows_[window];
-    // A line break that ends a paragraph is no place for the caret: a text document holds it
-    // apart from the paragraph's lines, so the caret stops before it, on either side of a line
-    // that reads from right to left as well.
-    if (text_->linesAreParagraphs && position > 0 &&
-        position == shown.textStart() + shown.textLength() &&
-        text_->text[extent.start + position - 1] == QChar::LineSeparator)
-        return position - 1;
-    if (line == layout.lineCount() - 1 && extent.start + extent.length < text_->text.size() &&
-        position == shown.textStart() + shown.textLength())
-        return layout.previousCursorPosition(position);
-    return position;
+    if (line == lineCount(window) - 1 && !closesParagraph(extent) &&
+        at == shown.textStart() + shown.textLength())
+        return extent.inText(layout.previousCursorPosition(at));
+    return extent.inText(at);
 }
 
 int LaidOutText::onFirstLine(qreal x) const {
@@ -337,7 +428,15 @@ int LaidOutText::onLastLine(qreal x) const {
     if (windows_.empty())
         return 0;
     const std::size_t last = windows_.size() - 1;
-    return windows_.back().start + xToCursor(last, lineCount(last) - 1, x);
+    return xToCursor(last, lineCount(last) - 1, x);
+}
+
+// The x of a caret `width` wide at `position` on `line`: where a text document draws it, but
+// never past the edge of the text, where a line that reads from right to left starts.
+qreal LaidOutText::caretX(const Window& window, const QTextLine& line, int position,
+                          int width) const {
+    const qreal x = line.cursorToX(window.inLayout(position));
+    return std::max<qreal>(0, std::min<qreal>(x, width_ - width));
 }
 
 QRectF LaidOutText::caretRect(int position, int width) const {
@@ -347,7 +446,7 @@ QRectF LaidOutText::caretRect(int position, int width) const {
     const Window& window = windows_[index];
     if (!line.isValid())
         return {};
-    return {line.cursorToX(position - window.start), window.top + line.y(), qreal(width),
+    return {caretX(window, line, position, width), window.top + line.y(), qreal(width),
             line.height()};
 }
 
@@ -355,20 +454,27 @@ void LaidOutText::drawCaret(QPainter* painter, const QPointF& origin, int positi
                             int width) const {
     if (windows_.empty() || !holds(position))
         return;
-    const std::size_t index = windowAt(position);
+    const auto [index, line] = lineOf(position);
     const Window& window = windows_[index];
-    drawn(index).drawCursor(painter, origin + QPointF(0, window.top), position - window.start,
+    if (!line.isValid())
+        return;
+    const qreal shift =
+        caretX(window, line, position, width) - line.cursorToX(window.inLayout(position));
+    drawn(index).drawCursor(painter, origin + QPointF(shift, window.top), window.inLayout(position),
                             width);
 }
 
 QList<LaidOutText::Line> LaidOutText::lines() const {
     QList<Line> result;
     for (const Window& window : windows_) {
-        const std::unique_ptr<QTextLayout> layout = layoutOf(window.start, window.length);
-        for (int index = 0; index < lineCount(*layout, window); ++index) {
+        int count = 0;
+        const std::unique_ptr<QTextLayout> layout =
+            layoutOf(window.start, shownLength(window), window.context, lookahead(window), &count);
+        for (int index = 0; index < count; ++index) {
             const QTextLine line = layout->lineAt(index);
-            result.append(
-                {window.start + line.textStart(), line.textLength(), line.naturalTextWidth()});
+            const int start = window.inText(line.textStart());
+            const int end = window.inText(line.textStart() + line.textLength());
+            result.append({start, end - start, line.naturalTextWidth()});
         }
     }
     return result;

@@ -7,7 +7,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
-#include <functional>
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +25,12 @@ namespace tarnwick {
 // many short lines) costs more than its length, and the work can be spread over several
 // turns of the event loop. Only the extent of each window is kept; the few windows that are
 // drawn are laid out again on demand.
+//
+// Each line of the text is a paragraph, laid out, aligned and read in its own direction, and a
+// window holds a part of one paragraph at most, laid out without the line break that ends it,
+// as a text document lays out a block. A window that begins inside a paragraph reads
+// its characters in the direction of the paragraph's text before it, so that a cut changes
+// the order of nothing.
 class LaidOutText {
 public:
     struct Line {
@@ -36,7 +43,7 @@ public:
                 const QTextOption& option);
 
     int width() const { return width_; }
-    bool finished() const { return laidOut_ >= text_->text.size(); }
+    bool finished() const { return done_; }
     // Lays out further windows until the text is done or `milliseconds` have passed, at least
     // one window if any is left.
     void layOut(int milliseconds);
@@ -52,9 +59,7 @@ public:
     // corner), as far as the text is laid out: the start above the text, the end below it.
     // `onText`, if given, tells whether the point is on a line's text. A point on the edge
     // between two paragraphs is at the end of the upper one, as a text document places it;
-    // `endsParagraph` tells which line breaks end one.
-    int hitTest(const QPointF& point, bool* onText = nullptr,
-                const std::function<bool(int)>& endsParagraph = {}) const;
+    int hitTest(const QPointF& point, bool* onText = nullptr) const;
     // Where a caret at `position` stands: the start of its line and its x.
     struct Caret {
         int lineStart;
@@ -88,13 +93,26 @@ private:
         int length;
         qreal top;
         qreal height;
+        // A mark of the direction that the paragraph's text before the window reads in, put
+        // ahead of its characters in its layout; 0 for none.
+        char16_t context;
+
+        // Where the window's characters begin in its layout.
+        int lead() const { return context ? 1 : 0; }
+        // A position of the text in the window's layout, and back.
+        int inLayout(int position) const { return position - start + lead(); }
+        int inText(int at) const { return std::max(start, start + at - lead()); }
     };
 
-    std::unique_ptr<QTextLayout> layoutOf(int start, int length, int* lines = nullptr) const;
+    std::unique_ptr<QTextLayout> layoutOf(int start, int length, char16_t context, int lookahead,
+                                          int* lines = nullptr) const;
     int windowEnd(int start, int size) const;
-    int lineCount(const QTextLayout& layout, const Window& window) const;
     int lineCount(std::size_t window) const;
+    int lookahead(const Window& window) const;
+    bool closesParagraph(const Window& window) const;
+    int shownLength(const Window& window) const;
     int xToCursor(std::size_t window, int line, qreal x) const;
+    qreal caretX(const Window& window, const QTextLine& line, int position, int width) const;
     void layOutWindow();
     const QTextLayout& drawn(std::size_t window) const;
     std::size_t windowAt(int position) const;
@@ -107,10 +125,16 @@ private:
     QTextOption option_;
     std::vector<Window> windows_;
     int laidOut_ = 0;
+    bool done_ = false;
     qreal bottom_ = 0;
     qreal usedWidth_ = 0;
-    // The windows drawn last, laid out again, newest last.
-    mutable std::vector<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
+    // The context of the next window to lay out.
+    char16_t context_ = 0;
+    // The windows drawn last, laid out again, newest last: the oldest leaves with nearly every
+    // window laid out.
+    mutable std::deque<std::pair<std::size_t, std::unique_ptr<QTextLayout>>> drawnCache_;
+    // The characters of the windows kept drawn.
+    mutable qsizetype drawnCharacters_ = 0;
 };
 
 } // namespace tarnwick

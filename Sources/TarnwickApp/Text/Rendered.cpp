@@ -214,16 +214,6 @@ int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) 
     return output->stopping() ? 1 : 0;
 }
 
-// A text the Markdown reader refuses, character for character, its line breaks as breaks.
-StyledText plain(const QString& text) {
-    StyledText styled;
-    styled.text = QString(text)
-                      .replace(QStringLiteral("\r\n"), QString(lineBreak))
-                      .replace(u'\r', lineBreak)
-                      .replace(u'\n', lineBreak);
-    return styled;
-}
-
 } // namespace
 
 QString withoutHyphenJoiners(QString text) {
@@ -253,11 +243,12 @@ std::optional<StyledText> renderedText(const QString& text, const std::atomic<bo
         } else if (cancelled && cancelled->load()) {
             return std::nullopt;
         } else {
-            styled = plain(text);
+            // A text the Markdown reader refuses shows character for character.
+            styled = plainStyledText(text);
         }
     }
     styled.rendered = true;
-    styled.directions.append({0, directionOf(styled.text)});
+    readDirections(styled);
     return styled;
 }
 

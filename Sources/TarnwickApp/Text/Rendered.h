@@ -11,8 +11,8 @@ namespace tarnwick {
 
 // A text from the engine or the message table as styled text: dash and star lines get a bullet,
 // inline emphasis, strong emphasis and code are styled, every line break and space is kept, and
-// no link stays clickable. Built as the Markdown reader reads it: one paragraph, its lines
-// separated by U+2028.
+// no link stays clickable. Each line is a paragraph of its own, read in its own direction, as a
+// text view holding the same plain text reads it; lines are separated by U+2028.
 StyledText rendered(const QString& text);
 // The same, for a worker: nothing when `cancelled` turned true before it was done.
 std::optional<StyledText> renderedText(const QString& text,

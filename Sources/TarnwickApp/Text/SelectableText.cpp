@@ -1,6 +1,7 @@
 #include "TarnwickApp/Text/SelectableText.h"
 
 #include "TarnwickApp/Text/CopiedText.h"
+#include "TarnwickApp/Text/WordSeparators.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -54,20 +55,7 @@ std::optional<SelectableText::Range> SelectableText::findWord(int position,
         return find(cursor);
     }
     const QString& text = styled_->text;
-    // Asked of every character of a run without spaces, which may be megabytes long.
-    const auto separates = [&text](int index) {
-        switch (text[index].unicode()) {
-        case u'.':
-        case u',':
-        case u';':
-        case u':':
-        case u'/':
-        case u'-':
-            return true;
-        default:
-            return false;
-        }
-    };
+    const auto separates = [&text](int index) { return separatesWords(text[index]); };
     const auto ends = [&](int index) { return text[index].isSpace() || separates(index); };
     const bool inRun = position < size() && !text[position].isSpace();
     int runStart = position;
@@ -102,29 +90,20 @@ std::optional<SelectableText::Range> SelectableText::findWord(int position,
     return found;
 }
 
-bool SelectableText::endsParagraph(int position) const {
-    if (styled_->rendered)
-        return false;
-    const QTextBlock block = document().findBlock(position);
-    return block.isValid() && block.next().isValid() &&
-           position == block.position() + block.length() - 1;
-}
-
 SelectableText::Range SelectableText::paragraphAt(int position) const {
     const Range block = blockAt(position);
     return {block.start, std::min(size(), block.end + 1)};
 }
 
 SelectableText::Range SelectableText::blockAt(int position) const {
-    if (styled_->rendered)
-        return {0, size()};
-    const QTextBlock block = document().findBlock(position);
-    return {block.position(), block.position() + block.length() - 1};
+    const StyledText::Paragraph paragraph = styled_->paragraphAround(position);
+    return {paragraph.start, paragraph.end};
 }
 
 QString SelectableText::selected(int start, int end) const {
     if (styled_->rendered)
-        return styled_->text.mid(start, end - start);
+        return styled_->text.mid(start, end - start)
+            .replace(QChar::LineSeparator, QChar::ParagraphSeparator);
     return selectedIn(document(), start, end);
 }
 

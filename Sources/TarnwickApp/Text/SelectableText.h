@@ -18,9 +18,9 @@ namespace tarnwick {
 // The text of a label as a read-only text view holding it would see it: its words, its
 // paragraphs and what a copy of a part of it gives, at the positions of its `StyledText`.
 //
-// A text that `rendered` made is one paragraph whatever its size: it is answered from its
-// characters and runs, a few words or the copied part at a time, so that no answer needs a
-// document of its own. Plain text is read into a document, never laid out.
+// A text that `rendered` made is answered from its characters and runs, a few words or the
+// copied part at a time, so that no answer needs a document of its own. Plain text is read
+// into a document, never laid out. Each line of either is a paragraph.
 class SelectableText {
 public:
     // `plain` is the plain text that `styled` shows, if it shows one.
@@ -42,8 +42,6 @@ public:
     // The start and end of the word that a selection extended by words to `position` takes
     // in; nothing where a text view finds none.
     std::optional<Range> wordAround(int position) const;
-    // Whether the line break at `position` ends a paragraph.
-    bool endsParagraph(int position) const;
     // The paragraph a triple click at `position` selects, with the break that ends it.
     Range paragraphAt(int position) const;
     // The paragraph that holds `position`, without the break that ends it.

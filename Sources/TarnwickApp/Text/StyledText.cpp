@@ -12,14 +12,6 @@ namespace {
 
 const QChar lineBreak = QChar::LineSeparator;
 
-// Adds the paragraph [start, end) of `styled`'s text to its directions.
-void addParagraph(StyledText& styled, int start, int end) {
-    const Qt::LayoutDirection direction =
-        directionOf(QStringView(styled.text).mid(start, end - start));
-    if (styled.directions.isEmpty() || styled.directions.back().direction != direction)
-        styled.directions.append({start, direction});
-}
-
 // The format the toolkit's reader gives the first character of `html`.
 QTextCharFormat formatRead(const QString& html) {
     QTextDocument document;
@@ -50,30 +42,8 @@ const QTextCharFormat& formatOf(int styles) {
     return formats[size_t(styles & 7)];
 }
 
-} // namespace
-
-const QTextCharFormat& renderedFormat(int styles) {
-    return formatOf(styles);
-}
-
-int stylesOf(const QTextCharFormat& format) {
-    return format.intProperty(stylesProperty);
-}
-
-Qt::LayoutDirection StyledText::directionAt(int position) const {
-    const auto after =
-        std::upper_bound(directions.cbegin(), directions.cend(), position,
-                         [](int at, const Direction& direction) { return at < direction.start; });
-    return after == directions.cbegin() ? Qt::LeftToRight : std::prev(after)->direction;
-}
-
-int StyledText::directionEnd(int position) const {
-    const auto after =
-        std::upper_bound(directions.cbegin(), directions.cend(), position,
-                         [](int at, const Direction& direction) { return at < direction.start; });
-    return after == directions.cend() ? int(text.size()) : after->start;
-}
-
+// The direction a paragraph reads in, as a text document decides it: that of its first
+// character of a strong direction, left to right when it has none.
 Qt::LayoutDirection directionOf(QStringView paragraph) {
     for (qsizetype index = 0; index < paragraph.size(); ++index) {
         char32_t c = paragraph[index].unicode();
@@ -95,24 +65,56 @@ Qt::LayoutDirection directionOf(QStringView paragraph) {
     return Qt::LeftToRight;
 }
 
+} // namespace
+
+const QTextCharFormat& renderedFormat(int styles) {
+    return formatOf(styles);
+}
+
+int stylesOf(const QTextCharFormat& format) {
+    return format.intProperty(stylesProperty);
+}
+
+Qt::LayoutDirection StyledText::directionAt(int position) const {
+    const auto after =
+        std::upper_bound(directions.cbegin(), directions.cend(), position,
+                         [](int at, const Direction& direction) { return at < direction.start; });
+    return after == directions.cbegin() ? Qt::LeftToRight : std::prev(after)->direction;
+}
+
+StyledText::Paragraph StyledText::paragraphAround(int position) const {
+    const QStringView all(text);
+    const qsizetype end = all.indexOf(lineBreak, position);
+    return {int(all.left(position).lastIndexOf(lineBreak) + 1),
+            end < 0 ? int(all.size()) : int(end)};
+}
+
+void readDirections(StyledText& styled) {
+    styled.directions.clear();
+    const QStringView all(styled.text);
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf(lineBreak, start);
+        if (end < 0)
+            end = all.size();
+        const Qt::LayoutDirection direction = directionOf(all.mid(start, end - start));
+        if (styled.directions.isEmpty() || styled.directions.back().direction != direction)
+            styled.directions.append({int(start), direction});
+        start = end + 1;
+    }
+}
+
 // Each line of plain text is a paragraph of its own, as a text view reads plain text.
 StyledText plainStyledText(const QString& text) {
     StyledText styled;
     styled.text.reserve(text.size());
-    int paragraph = 0;
     for (qsizetype index = 0; index < text.size(); ++index) {
         const QChar c = text[index];
         if (c == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n')
             continue;
         const bool ends = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
         styled.text.append(ends ? lineBreak : c);
-        if (ends) {
-            addParagraph(styled, paragraph, int(styled.text.size()) - 1);
-            paragraph = int(styled.text.size());
-        }
     }
-    addParagraph(styled, paragraph, int(styled.text.size()));
-    styled.linesAreParagraphs = true;
+    readDirections(styled);
     return styled;
 }
 

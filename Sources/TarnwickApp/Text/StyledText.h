@@ -2,24 +2,22 @@
 
 #include <QList>
 #include <QString>
-#include <QStringView>
 #include <QTextLayout>
 
 #include <cstddef>
 
 namespace tarnwick {
 
-// A label's text as characters and the formats of their runs, ready to be laid out: lines are
-// separated by U+2028, as rich text separates the lines of a paragraph.
+// A label's text as characters and the formats of their runs, ready to be laid out: its lines
+// are separated by U+2028, and each line is a paragraph of its own, as a text view holding the
+// same plain text reads it.
 struct StyledText {
     QString text;
     // Sorted by start, not overlapping.
     QList<QTextLayout::FormatRange> formats;
-    // Whether the text is rich text as `rendered` makes it: one paragraph whose runs carry all
-    // of its styles, the rest in the text's own format.
+    // Whether the text is rich text as `rendered` makes it: runs carry all of its styles, the
+    // rest in the text's own format.
     bool rendered = false;
-    // Whether every line break ends a paragraph, as in plain text.
-    bool linesAreParagraphs = false;
     // The direction each paragraph reads in, as stretches of paragraphs that read alike: the
     // position each stretch starts at, in order, the first at 0.
     struct Direction {
@@ -28,12 +26,19 @@ struct StyledText {
     };
     QList<Direction> directions;
 
-    // The direction of the paragraphs that hold `position`.
+    // The direction of the paragraph that holds `position`.
     Qt::LayoutDirection directionAt(int position) const;
-    // Where the next stretch of another direction after `position` starts; the text's size
-    // when none does.
-    int directionEnd(int position) const;
+    // The paragraph that holds `position`: its first position and that of the line break that
+    // ends it, or the text's size for the last.
+    struct Paragraph {
+        int start;
+        int end;
+    };
+    Paragraph paragraphAround(int position) const;
 };
+
+// Fills `styled`'s directions from its paragraphs.
+void readDirections(StyledText& styled);
 
 // The styles of a run of the rendered text, as bits.
 enum RunStyle { emphasis = 1, strong = 2, inlineCode = 4 };
@@ -43,10 +48,6 @@ enum RunStyle { emphasis = 1, strong = 2, inlineCode = 4 };
 const QTextCharFormat& renderedFormat(int styles);
 // The styles of a run of rendered text in `format`; 0 for any other format.
 int stylesOf(const QTextCharFormat& format);
-
-// The direction a paragraph reads in, as a text document decides it: that of its first
-// character of a strong direction, left to right when it has none.
-Qt::LayoutDirection directionOf(QStringView paragraph);
 
 // Plain text as styled text: each line a paragraph of its own, as a text view reads it.
 StyledText plainStyledText(const QString& text);

@@ -1,8 +1,8 @@
 #include "TarnwickApp/Text/WrappingLabel.h"
 
-#include "TarnwickApp/Look/FocusInView.h"
 #include "TarnwickApp/Text/LabelAccessible.h"
 #include "TarnwickApp/Text/ReadOnlyTextMenu.h"
+#include "TarnwickApp/Text/ScrollReveal.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -43,6 +44,8 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QWidget(parent), control_(new Te
     continuation_.setSingleShot(true);
     continuation_.setInterval(0);
     connect(&continuation_, &QTimer::timeout, this, &WrappingLabel::continueLayout);
+    dragScroll_.setSingleShot(true);
+    connect(&dragScroll_, &QTimer::timeout, this, &WrappingLabel::scrollWhileDragging);
 }
 
 WrappingLabel::~WrappingLabel() = default;
@@ -90,6 +93,7 @@ void WrappingLabel::setAlignment(Qt::Alignment alignment) {
 
 void WrappingLabel::forget() {
     laidOut_.clear();
+    caretUnseen_ = false;
     continuation_.stop();
     updateGeometry();
     update();
@@ -218,6 +222,13 @@ void WrappingLabel::continueLayout() {
     else
         continuation_.start();
     update();
+    if (caretUnseen_ && text.holds(caretPosition())) {
+        // Once the view has taken the label's new height, which it does after this.
+        QTimer::singleShot(0, this, [this] {
+            if (caretUnseen_)
+                caretUnseen_ = !revealCaret();
+        });
+    }
 }
 
 int WrappingLabel::caretPosition() const {
@@ -272,6 +283,7 @@ void WrappingLabel::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    caretUnseen_ = false;
     control_->press(laidOutAt(textWidth()), textPoint(event->position()), event->modifiers());
 }
 
@@ -281,9 +293,16 @@ void WrappingLabel::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     control_->move(laidOutAt(textWidth()), textPoint(event->position()));
+    dragPoint_ = event->globalPosition().toPoint();
+    const QAbstractScrollArea* area = scrollArea();
+    if (!area || area->viewport()->rect().contains(area->viewport()->mapFromGlobal(dragPoint_)))
+        dragScroll_.stop();
+    else if (!dragScroll_.isActive())
+        dragScroll_.start(100);
 }
 
 void WrappingLabel::mouseReleaseEvent(QMouseEvent* event) {
+    dragScroll_.stop();
     if (!selectable_) {
         event->ignore();
         return;
@@ -312,6 +331,17 @@ void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
 
 // The keys a text view takes for itself are not taken as a window's shortcuts.
 bool WrappingLabel::event(QEvent* event) {
+    // The view takes the height of a text laid out to the caret only after the layout: the
+    // caret is brought into sight once the label stands where it will.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && caretUnseen_) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (caretUnseen_)
+                    caretUnseen_ = !revealCaret();
+            },
+            Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::ShortcutOverride && selectable_) {
         if (TextControl::takesKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
@@ -365,20 +395,70 @@ QString WrappingLabel::plainText(int start, int end) const {
     return control_->units().plain(start, end);
 }
 
-// A keyboard user sees where the caret went: the view that scrolls the label scrolls to it.
+// A keyboard user sees where the caret went: the view that scrolls the label scrolls to it, now
+// or once the text is laid out as far as the caret.
 void WrappingLabel::keepCaretInSight() {
-    showPosition(control_->selection().position());
+    caretUnseen_ = !revealCaret();
+    if (caretUnseen_)
+        continuation_.start();
 }
 
-void WrappingLabel::showPosition(int position) {
+bool WrappingLabel::revealCaret() {
+    QAbstractScrollArea* area = scrollArea();
+    if (!area)
+        return true;
+    const QRect caret = caretRect(caretPosition());
+    if (caret.isNull())
+        return false;
+    revealInScrollArea(area, this, caret);
+    const QWidget* viewport = area->viewport();
+    return viewport->rect().contains(QRect(mapTo(viewport, caret.topLeft()), caret.size()));
+}
+
+QAbstractScrollArea* WrappingLabel::scrollArea() const {
     QAbstractScrollArea* area = nullptr;
     for (QWidget* above = parentWidget(); above && !area; above = above->parentWidget())
         area = qobject_cast<QAbstractScrollArea*>(above);
-    if (!area || !area->viewport()->isAncestorOf(this))
+    return area && area->viewport()->isAncestorOf(this) ? area : nullptr;
+}
+
+void WrappingLabel::showPosition(int position) {
+    QAbstractScrollArea* area = scrollArea();
+    if (!area)
         return;
     const QRect caret = caretRect(position);
     if (!caret.isNull())
-        FocusInView::reveal(area, this, caret);
+        revealInScrollArea(area, this, caret);
+}
+
+// As a text view scrolls while a drag is past the edge of its view: a line at a time, the
+// sooner the farther the pointer is, extending the selection to where the pointer is.
+void WrappingLabel::scrollWhileDragging() {
+    QAbstractScrollArea* area = scrollArea();
+    if (!area)
+        return;
+    const QRect visible = area->viewport()->rect();
+    const QPoint at = area->viewport()->mapFromGlobal(dragPoint_);
+    const int beyondY =
+        std::max(at.y() - visible.top(), visible.bottom() - at.y()) - visible.height();
+    const int beyondX =
+        std::max(at.x() - visible.left(), visible.right() - at.x()) - visible.width();
+    const int beyond = std::max(beyondX, beyondY);
+    if (beyond < 0)
+        return;
+    if (beyondY > 0) {
+        area->verticalScrollBar()->triggerAction(at.y() < visible.center().y()
+                                                     ? QAbstractSlider::SliderSingleStepSub
+                                                     : QAbstractSlider::SliderSingleStepAdd);
+    }
+    if (beyondX > 0) {
+        area->horizontalScrollBar()->triggerAction(at.x() < visible.center().x()
+                                                       ? QAbstractSlider::SliderSingleStepSub
+                                                       : QAbstractSlider::SliderSingleStepAdd);
+    }
+    control_->move(laidOutAt(textWidth()), textPoint(mapFromGlobal(dragPoint_)));
+    const int step = std::max(beyond, 7);
+    dragScroll_.start(4900 / (step * step));
 }
 
 void WrappingLabel::focusInEvent(QFocusEvent* event) {

@@ -4,6 +4,7 @@
 #include "TarnwickApp/Text/LaidOutText.h"
 #include "TarnwickApp/Text/TextControl.h"
 
+#include <QPoint>
 #include <QString>
 #include <QTextOption>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QAbstractScrollArea;
 
 namespace tarnwick {
 
@@ -23,7 +26,8 @@ namespace tarnwick {
 // thousands of labels and an answer of megabytes cost what is drawn. The mouse selects in the
 // drawn text, and a copy gives what a text view would give; with the keyboard focus it draws a
 // caret that the keys move and select with as in a read-only text view, and keeps it in view
-// in the scroll area it is in. Each paragraph is laid out, aligned and keyed in its own
+// in the scroll area it is in, which a drag past its edge scrolls. Each line is a paragraph laid
+// out, aligned and keyed in its own
 // direction. Assistive technology reads a text the keys select in as a read-only text view,
 // through the text interface; any other as Qt's own labels, its text as plain text. The text,
 // the selection, the caret and the clipboard are its `TextControl`'s; it draws and takes input.
@@ -123,6 +127,12 @@ private:
     // Draws the new selection and tells assistive technology where it and the caret are now.
     void showSelection();
     void keepCaretInSight();
+    // Scrolls the view the label is in until the caret shows; whether it could, the caret laid
+    // out.
+    bool revealCaret();
+    // The view that scrolls the label, if any.
+    QAbstractScrollArea* scrollArea() const;
+    void scrollWhileDragging();
 
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool wordWrap_ = true;
@@ -134,6 +144,12 @@ private:
     // The text laid out at the widths asked about last, newest last.
     mutable std::vector<std::unique_ptr<LaidOutText>> laidOut_;
     mutable QTimer continuation_;
+    // Whether a caret key moved the caret where the text is not laid out yet: it is brought
+    // into sight once it is.
+    bool caretUnseen_ = false;
+    // Scrolls the view while a drag is past its edge, and where the pointer is meanwhile.
+    QTimer dragScroll_;
+    QPoint dragPoint_;
 };
 
 } // namespace tarnwick
