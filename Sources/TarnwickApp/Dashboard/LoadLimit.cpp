@@ -1,10 +1,12 @@
 #include "TarnwickApp/Dashboard/LoadLimit.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
 #include <algorithm>
+#include <limits>
 
 namespace tarnwick {
 namespace {
@@ -12,6 +14,8 @@ namespace {
 // A page's process that answers at all answers a script this short in a moment, also while the
 // machine is busy.
 constexpr std::chrono::milliseconds longestAnswer{10'000};
+// A page's own navigation begins in its process a moment before the application hears of it.
+constexpr double newDocumentSlackMs = 1'000;
 // When the page's document began, in milliseconds since the epoch; the empty document a new
 // view starts with, which no load brought, answers 0.
 const QString timeOrigin =
@@ -41,24 +45,27 @@ void LoadLimit::setLimit(std::chrono::milliseconds limit) {
 void LoadLimit::start() {
     decide_.stop();
     ask_.start();
-    learnShownDocument();
+    learnShownDocument(QDateTime::currentMSecsSinceEpoch() - newDocumentSlackMs);
 }
 
 void LoadLimit::stop() {
     ask_.stop();
     decide_.stop();
     ++question_;
-    learnShownDocument();
+    learnShownDocument(std::numeric_limits<double>::infinity());
 }
 
-void LoadLimit::learnShownDocument() {
+// A fast server's document can be in before the page's process hears the question: one that
+// began after `before` is the navigation's own, and the one learnt at the last load's end stays.
+void LoadLimit::learnShownDocument(double before) {
     const QPointer<LoadLimit> self(this);
     page_.runJavaScript(timeOrigin, QWebEngineScript::ApplicationWorld,
-                        [self](const QVariant& origin) {
+                        [self, before](const QVariant& origin) {
                             if (!self)
                                 return;
                             self->answering_ = self->page_.renderProcessPid();
-                            self->shown_ = origin.toDouble();
+                            if (origin.toDouble() < before)
+                                self->shown_ = origin.toDouble();
                         });
 }
 

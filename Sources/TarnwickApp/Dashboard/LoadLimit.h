@@ -37,7 +37,7 @@ signals:
 private:
     void ask();
     void decide();
-    void learnShownDocument();
+    void learnShownDocument(double before);
 
     QWebEnginePage& page_;
     std::chrono::milliseconds limit_ = limit;
