@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -173,6 +175,26 @@ bool AccessibilityBus::startAccessibilityBus() {
         return false;
     }
     return true;
+}
+
+std::optional<QProcessEnvironment> privateSessionIn(const QString& scratch) {
+    const QDir folder(scratch);
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString runtime = folder.filePath(QStringLiteral("runtime"));
+    if (!folder.mkpath(home) || !folder.mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner))
+        return std::nullopt;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+QProcessEnvironment AccessibilityBus::readable(QProcessEnvironment env) const {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress_);
+    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    return env;
 }
 
 bool AccessibilityBus::switchOn() {

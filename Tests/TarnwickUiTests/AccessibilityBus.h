@@ -30,6 +30,10 @@ constexpr uint linkRole = 88;
 constexpr uint webDocumentRole = 95;
 } // namespace atspi
 
+// The environment of a session of a test's own: home and a private runtime folder made in
+// `scratch`; none when they cannot be made.
+std::optional<QProcessEnvironment> privateSessionIn(const QString& scratch);
+
 // A session bus of a test's own with the desktop's accessibility bus behind it, and what
 // assistive technology reads there over AT-SPI once it is switched on.
 class AccessibilityBus {
@@ -44,6 +48,9 @@ public:
     const QString& failure() const { return failure_; }
     // The session bus address for the programs to be read.
     const QString& sessionAddress() const { return sessionAddress_; }
+    // `env` for a program to be read here: on this session bus, which leads it to the
+    // accessibility bus, and on no other accessibility bus it may have come with.
+    QProcessEnvironment readable(QProcessEnvironment env) const;
     // What a screen reader does as it starts; false when the bus refused.
     bool switchOn();
     // The accessibility bus itself, once it answers.

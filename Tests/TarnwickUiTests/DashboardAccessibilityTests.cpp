@@ -102,10 +102,7 @@ protected:
 
     // The application finds the accessibility bus through the session bus.
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = app.environment(display.name());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
-        env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        return env;
+        return bus->readable(app.environment(display.name()));
     }
 
     void start(const QStringList& arguments) {

@@ -29,10 +29,7 @@ TEST(DemoAccessibility, TheDesktopsRegistryListsTheDemoWithItsDashboardWindow) {
     if (!desktop.failure().isEmpty())
         GTEST_SKIP() << desktop.failure().toStdString();
     ASSERT_TRUE(desktop.switchOn());
-    QProcessEnvironment env = app.environment(display.name());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.sessionAddress());
-    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-    app.launch(env,
+    app.launch(desktop.readable(app.environment(display.name())),
                {QStringLiteral(TARNWICK_BINARY_DIR "/bin/tarnwick-a11y-relay"),
                 desktop.sessionAddress(), applicationProgram()},
                QStringLiteral(TARNWICK_SOURCE_DIR "/scripts/demo-session"));

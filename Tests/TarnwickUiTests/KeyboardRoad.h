@@ -43,10 +43,7 @@ protected:
         // Listening from before the start, as a screen reader that runs already.
         if (listens())
             events.emplace(*bus->connection());
-        QProcessEnvironment env = app.environment(display.name());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
-        env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        app.launch(env, {});
+        app.launch(bus->readable(app.environment(display.name())), {});
         ASSERT_TRUE(app.running.waitForStarted());
         ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("Project Tarnwick")); }))
             << "the dashboard window never showed";

@@ -62,13 +62,9 @@ TEST(LabelScreenReader, ReadsAnAnswerThroughTheTextInterface) {
         GTEST_SKIP() << "no virtual X server (Xvfb)";
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    for (const char* folder : {"home", "runtime"})
-        ASSERT_TRUE(QDir(scratch.path()).mkpath(QString::fromLatin1(folder)));
-    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
+    std::optional<QProcessEnvironment> session = privateSessionIn(scratch.path());
+    ASSERT_TRUE(session);
+    QProcessEnvironment env = *session;
     std::optional<AccessibilityBus> bus(std::in_place, env);
     if (!bus->failure().isEmpty())
         GTEST_SKIP() << bus->failure().toStdString();
@@ -77,8 +73,7 @@ TEST(LabelScreenReader, ReadsAnAnswerThroughTheTextInterface) {
     const QString done = scratch.filePath(QStringLiteral("done"));
     env.insert(QStringLiteral("DISPLAY"), display.name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->sessionAddress());
-    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    env = bus->readable(env);
     env.insert(QString::fromLatin1(readDone), done);
     QProcess child;
     child.setProcessEnvironment(env);

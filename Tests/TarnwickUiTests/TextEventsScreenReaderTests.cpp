@@ -163,13 +163,10 @@ TEST(TextEventsScreenReader, HearsWhatALabelAndATextViewTell) {
         GTEST_SKIP() << "no virtual X server (Xvfb)";
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    for (const char* folder : {"home", "runtime", "steps"})
-        ASSERT_TRUE(QDir(scratch.path()).mkpath(QString::fromLatin1(folder)));
-    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), scratch.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
+    ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("steps")));
+    std::optional<QProcessEnvironment> session = privateSessionIn(scratch.path());
+    ASSERT_TRUE(session);
+    QProcessEnvironment env = *session;
     AccessibilityBus bus(env);
     if (!bus.failure().isEmpty())
         GTEST_SKIP() << bus.failure().toStdString();
@@ -177,8 +174,7 @@ TEST(TextEventsScreenReader, HearsWhatALabelAndATextViewTell) {
     ASSERT_TRUE(bus.listen());
     env.insert(QStringLiteral("DISPLAY"), display.name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.sessionAddress());
-    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    env = bus.readable(env);
     env.insert(QString::fromLatin1(stepsFolder), scratch.filePath(QStringLiteral("steps")));
     ReadProgram program(env, scratch.filePath(QStringLiteral("steps")));
     ASSERT_TRUE(program.reaches("shown")) << program.output();
